@@ -1,0 +1,17 @@
+// The exports of a shader library, read from its dynamic symbol table.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace vorn::cli {
+
+struct LibraryExports {
+    std::vector<std::string> functions; // defined global functions, sorted
+    std::vector<std::string> data;      // defined global data, sorted
+};
+
+// Reads the ELF file at `path`; false with a message in `error` when it cannot.
+bool readLibraryExports(const std::string& path, LibraryExports& exports, std::string& error);
+
+} // namespace vorn::cli

@@ -1,0 +1,32 @@
+// Loads a shader library and binds it to this renderer: the library receives the
+// renderer module's handle through its miSetModuleHandle export.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#define VORN_HOST_API __attribute__((visibility("default")))
+
+namespace vorn::host {
+
+class VORN_HOST_API ShaderLibrary {
+  public:
+    // Opens and binds the library; null with a message in `error` on failure.
+    static std::unique_ptr<ShaderLibrary> open(const std::string& path, std::string& error);
+    ~ShaderLibrary();
+    ShaderLibrary(const ShaderLibrary&) = delete;
+    ShaderLibrary& operator=(const ShaderLibrary&) = delete;
+
+    // The library's export of that name, or null.
+    void* symbol(const char* name) const;
+    const std::string& path() const { return path_; }
+
+  private:
+    ShaderLibrary(void* handle, void* rendererHandle, std::string path)
+        : handle_(handle), rendererHandle_(rendererHandle), path_(std::move(path)) {}
+    void* handle_;
+    void* rendererHandle_; // kept open: the library resolves renderer functions through it
+    std::string path_;
+};
+
+} // namespace vorn::host
