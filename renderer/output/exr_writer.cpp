@@ -1,0 +1,56 @@
+#include "exr_writer.h"
+
+#include <OpenEXR/ImfChannelList.h>
+#include <OpenEXR/ImfFrameBuffer.h>
+#include <OpenEXR/ImfHeader.h>
+#include <OpenEXR/ImfOutputFile.h>
+#include <exception>
+
+namespace vorn::output {
+
+namespace {
+
+constexpr const char* channelNames[4] = {"R", "G", "B", "A"};
+
+bool sameSize(const std::vector<ImageLayer>& layers) {
+    for (const auto& layer : layers) {
+        if (layer.width != layers.front().width || layer.height != layers.front().height ||
+            layer.rgba.size() != static_cast<size_t>(layer.width) * layer.height * 4) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool writeMultiLayerExr(const std::string& path, const std::vector<ImageLayer>& layers, std::string& error) {
+    if (layers.empty() || !sameSize(layers) || layers.front().width <= 0 || layers.front().height <= 0) {
+        error = "cannot write " + path + ": the layers are empty or differ in size";
+        return false;
+    }
+    const int width = layers.front().width;
+    const int height = layers.front().height;
+    try {
+        Imf::Header header(width, height);
+        Imf::FrameBuffer frameBuffer;
+        for (const auto& layer : layers) {
+            for (int c = 0; c < 4; ++c) {
+                const std::string channel = layer.name + "." + channelNames[c];
+                header.channels().insert(channel, Imf::Channel(Imf::FLOAT));
+                char* base = reinterpret_cast<char*>(const_cast<float*>(layer.rgba.data() + c));
+                frameBuffer.insert(channel, Imf::Slice(Imf::FLOAT, base, sizeof(float) * 4,
+                                                       sizeof(float) * 4 * static_cast<size_t>(width)));
+            }
+        }
+        Imf::OutputFile file(path.c_str(), header);
+        file.setFrameBuffer(frameBuffer);
+        file.writePixels(height);
+    } catch (const std::exception& exception) {
+        error = "cannot write " + path + ": " + exception.what();
+        return false;
+    }
+    return true;
+}
+
+} // namespace vorn::output

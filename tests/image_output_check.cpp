@@ -1,0 +1,77 @@
+// The image writers, checked by reading the files back with an outside client.
+#include "contact_sheet.h"
+#include "exr_readback.h"
+#include "exr_writer.h"
+#include "png_writer.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace vorn::output;
+using vorn::test::commandOutput;
+
+ImageLayer gradient(const std::string& name, float scale) {
+    ImageLayer layer{name, 4, 2, std::vector<float>(4 * 2 * 4)};
+    for (size_t i = 0; i < layer.rgba.size(); ++i) {
+        layer.rgba[i] = scale * static_cast<float>(i);
+    }
+    return layer;
+}
+
+class ImageOutput : public ::testing::Test {
+  protected:
+    std::filesystem::path directory =
+        std::filesystem::temp_directory_path() /
+        ("vorn-image-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+         ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    void SetUp() override { std::filesystem::create_directories(directory); }
+    void TearDown() override { std::filesystem::remove_all(directory); }
+};
+
+TEST_F(ImageOutput, MultiLayerExrHoldsEveryLayerAsFloatChannels) {
+    const auto path = (directory / "passes.exr").string();
+    std::string error;
+    ASSERT_TRUE(writeMultiLayerExr(path, {gradient("beauty", 0.5f), gradient("diffuse", 0.25f)}, error))
+        << error;
+
+    vorn::test::ExrReadback image;
+    ASSERT_TRUE(vorn::test::readExr(path, image, error)) << error;
+    EXPECT_EQ(image.width, 4);
+    EXPECT_EQ(image.height, 2);
+    ASSERT_EQ(image.channels.size(), 8u);
+    // Pixel (1, 1) is element 5: its red is the scale times 20, its alpha the scale times 23.
+    EXPECT_FLOAT_EQ(image.at("diffuse.R", 1, 1), 5.0f);
+    EXPECT_FLOAT_EQ(image.at("beauty.A", 1, 1), 11.5f);
+}
+
+TEST_F(ImageOutput, MismatchedLayersAreRefusedWithAMessage) {
+    ImageLayer small = gradient("small", 1.0f);
+    small.width = 2;
+    std::string error;
+    EXPECT_FALSE(
+        writeMultiLayerExr((directory / "bad.exr").string(), {gradient("beauty", 1.0f), small}, error));
+    EXPECT_NE(error.find("differ in size"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(directory / "bad.exr"));
+}
+
+TEST_F(ImageOutput, PreviewAndContactSheetAreReadablePngs) {
+    const std::vector<ImageLayer> layers = {gradient("beauty", 0.1f), gradient("normal", -1.0f),
+                                            gradient("depth", 0.2f)};
+    std::string error;
+    const auto preview = (directory / "beauty.png").string();
+    ASSERT_TRUE(writePng(preview, previewOf(layers[0]), error)) << error;
+    const auto sheet = (directory / "sheet.png").string();
+    ASSERT_TRUE(writePng(sheet, contactSheet(layers), error)) << error;
+
+    EXPECT_NE(commandOutput("oiiotool --info " + preview + " 2>&1").find("4 x    2"), std::string::npos);
+    const auto picture = contactSheet(layers);
+    EXPECT_NE(commandOutput("oiiotool --info " + sheet + " 2>&1").find(std::to_string(picture.width) + " x"),
+              std::string::npos);
+}
+
+} // namespace
