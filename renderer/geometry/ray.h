@@ -1,0 +1,31 @@
+// Rays and hits of the stand-in renderer's geometry, in world space.
+#pragma once
+
+#include "vec3.h"
+
+#include <cstdint>
+#include <limits>
+
+namespace vorn::geometry {
+
+struct Ray {
+    Vec3 origin;
+    Vec3 direction; // unit length
+    double tMin = 1e-4;
+    double tMax = std::numeric_limits<double>::infinity();
+};
+
+struct Hit {
+    double t = std::numeric_limits<double>::infinity();
+    uint32_t shape = 0;    // index of the shape in the scene's geometry
+    uint32_t triangle = 0; // triangle within a mesh
+    Vec3 point;
+    Vec3 geometricNormal; // unit, facing where the shape's outside is
+    Vec3 normal;          // interpolated shading normal, unit
+    Vec3 uv;              // texture coordinate of texture space 0
+    float bary[3] = {1, 0, 0};
+
+    bool found() const { return t < std::numeric_limits<double>::infinity(); }
+};
+
+} // namespace vorn::geometry

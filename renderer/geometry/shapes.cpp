@@ -1,0 +1,121 @@
+#include "shapes.h"
+
+#include <cmath>
+
+namespace vorn::geometry {
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+
+bool inRange(const Ray& ray, const Hit& hit, double t) {
+    return t > ray.tMin && t < ray.tMax && t < hit.t;
+}
+
+} // namespace
+
+bool intersectSphere(const Sphere& sphere, const Ray& ray, Hit& hit) {
+    const Vec3 offset = ray.origin - sphere.center;
+    const double b = dot(offset, ray.direction);
+    const double c = dot(offset, offset) - sphere.radius * sphere.radius;
+    const double discriminant = b * b - c;
+    if (discriminant < 0) {
+        return false;
+    }
+    const double root = std::sqrt(discriminant);
+    double t = -b - root;
+    if (!inRange(ray, hit, t)) {
+        t = -b + root;
+        if (!inRange(ray, hit, t)) {
+            return false;
+        }
+    }
+    hit.t = t;
+    hit.point = ray.origin + ray.direction * t;
+    hit.geometricNormal = normalize(hit.point - sphere.center);
+    hit.normal = hit.geometricNormal;
+    const Vec3 n = hit.geometricNormal;
+    hit.uv = {0.5 + std::atan2(n.z, n.x) / (2 * pi), std::acos(std::fmax(-1.0, std::fmin(1.0, n.y))) / pi, 0};
+    hit.triangle = 0;
+    hit.bary[0] = 1;
+    hit.bary[1] = hit.bary[2] = 0;
+    return true;
+}
+
+bool intersectPlane(const Plane& plane, const Ray& ray, Hit& hit) {
+    const double denominator = dot(plane.normal, ray.direction);
+    if (std::fabs(denominator) < 1e-12) {
+        return false;
+    }
+    const double t = dot(plane.point - ray.origin, plane.normal) / denominator;
+    if (!inRange(ray, hit, t)) {
+        return false;
+    }
+    hit.t = t;
+    hit.point = ray.origin + ray.direction * t;
+    hit.geometricNormal = plane.normal;
+    hit.normal = plane.normal;
+    const Vec3 local = hit.point - plane.point;
+    hit.uv = {dot(local, plane.uAxis), dot(local, plane.vAxis), 0};
+    hit.triangle = 0;
+    hit.bary[0] = 1;
+    hit.bary[1] = hit.bary[2] = 0;
+    return true;
+}
+
+// Moeller-Trumbore; the geometric normal follows the winding (counter-clockwise front).
+bool intersectTriangle(const Mesh& mesh, uint32_t triangle, const Ray& ray, Hit& hit) {
+    const Triangle& tri = mesh.triangles[triangle];
+    const Vec3 p0 = mesh.positions[tri.v[0]];
+    const Vec3 e1 = mesh.positions[tri.v[1]] - p0;
+    const Vec3 e2 = mesh.positions[tri.v[2]] - p0;
+    const Vec3 p = cross(ray.direction, e2);
+    const double determinant = dot(e1, p);
+    if (std::fabs(determinant) < 1e-14) {
+        return false;
+    }
+    const double inverse = 1.0 / determinant;
+    const Vec3 s = ray.origin - p0;
+    const double b1 = dot(s, p) * inverse;
+    if (b1 < 0 || b1 > 1) {
+        return false;
+    }
+    const Vec3 q = cross(s, e1);
+    const double b2 = dot(ray.direction, q) * inverse;
+    if (b2 < 0 || b1 + b2 > 1) {
+        return false;
+    }
+    const double t = dot(e2, q) * inverse;
+    if (!inRange(ray, hit, t)) {
+        return false;
+    }
+    const double b0 = 1 - b1 - b2;
+    hit.t = t;
+    hit.triangle = triangle;
+    hit.point = ray.origin + ray.direction * t;
+    hit.geometricNormal = normalize(cross(e1, e2));
+    hit.bary[0] = static_cast<float>(b0);
+    hit.bary[1] = static_cast<float>(b1);
+    hit.bary[2] = static_cast<float>(b2);
+    auto interpolate = [&](const std::vector<Vec3>& values) {
+        return values[tri.v[0]] * b0 + values[tri.v[1]] * b1 + values[tri.v[2]] * b2;
+    };
+    hit.normal = mesh.normals.empty() ? hit.geometricNormal : normalize(interpolate(mesh.normals));
+    hit.uv = mesh.uvs.empty() ? Vec3{b1, b2, 0} : interpolate(mesh.uvs);
+    return true;
+}
+
+Bounds boundsOf(const Sphere& sphere) {
+    const Vec3 r{sphere.radius, sphere.radius, sphere.radius};
+    return {sphere.center - r, sphere.center + r};
+}
+
+Bounds boundsOf(const Mesh& mesh, uint32_t triangle) {
+    Bounds bounds;
+    for (uint32_t v : mesh.triangles[triangle].v) {
+        bounds.extend(mesh.positions[v]);
+    }
+    return bounds;
+}
+
+} // namespace vorn::geometry

@@ -1,0 +1,60 @@
+// The shapes the stand-in renderer can intersect, held in world space.
+#pragma once
+
+#include "ray.h"
+
+#include <vector>
+
+namespace vorn::geometry {
+
+struct Sphere {
+    Vec3 center;
+    double radius = 1;
+};
+
+// An infinite plane through `point`; texture coordinates run along `uAxis` and `vAxis`.
+struct Plane {
+    Vec3 point;
+    Vec3 normal{0, 1, 0};
+    Vec3 uAxis{1, 0, 0};
+    Vec3 vAxis{0, 0, 1};
+};
+
+struct Triangle {
+    uint32_t v[3];
+};
+
+// Per-vertex normals and texture coordinates are optional (empty or one per vertex).
+struct Mesh {
+    std::vector<Vec3> positions;
+    std::vector<Vec3> normals;
+    std::vector<Vec3> uvs;
+    std::vector<Triangle> triangles;
+};
+
+struct Bounds {
+    Vec3 lower{1e300, 1e300, 1e300};
+    Vec3 upper{-1e300, -1e300, -1e300};
+
+    void extend(Vec3 p) {
+        lower = minimum(lower, p);
+        upper = maximum(upper, p);
+    }
+    void extend(const Bounds& b) {
+        extend(b.lower);
+        extend(b.upper);
+    }
+    Vec3 centre() const { return (lower + upper) * 0.5; }
+    bool empty() const { return lower.x > upper.x; }
+};
+
+// Intersections of one primitive; each fills `hit` and returns true when it is
+// nearer than hit.t and inside the ray's range.
+bool intersectSphere(const Sphere& sphere, const Ray& ray, Hit& hit);
+bool intersectPlane(const Plane& plane, const Ray& ray, Hit& hit);
+bool intersectTriangle(const Mesh& mesh, uint32_t triangle, const Ray& ray, Hit& hit);
+
+Bounds boundsOf(const Sphere& sphere);
+Bounds boundsOf(const Mesh& mesh, uint32_t triangle);
+
+} // namespace vorn::geometry

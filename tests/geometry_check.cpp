@@ -1,0 +1,105 @@
+// Ray intersection of the stand-in renderer against closed forms and brute force.
+#include "scene_geometry.h"
+
+#include <gtest/gtest.h>
+#include <random>
+
+namespace {
+
+using namespace vorn::geometry;
+
+Ray rayFrom(Vec3 origin, Vec3 direction) {
+    return {origin, normalize(direction)};
+}
+
+TEST(Geometry, SphereGivesTheNearerRootAndTheOutwardNormal) {
+    SceneGeometry scene;
+    scene.addSphere({{0, 0, -5}, 1});
+    scene.build();
+    Hit hit;
+    ASSERT_TRUE(scene.intersect(rayFrom({0, 0, 0}, {0, 0, -1}), hit));
+    EXPECT_NEAR(hit.t, 4.0, 1e-12);
+    EXPECT_NEAR(hit.geometricNormal.z, 1.0, 1e-12);
+
+    Hit inside; // from inside, the far root
+    ASSERT_TRUE(scene.intersect(rayFrom({0, 0, -5}, {1, 0, 0}), inside));
+    EXPECT_NEAR(inside.t, 1.0, 1e-12);
+    Hit miss;
+    EXPECT_FALSE(scene.intersect(rayFrom({0, 2, 0}, {0, 0, -1}), miss));
+}
+
+TEST(Geometry, PlaneAndTriangleReportPointNormalAndCoordinates) {
+    SceneGeometry scene;
+    scene.addPlane({{0, -1, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}});
+    Mesh mesh;
+    mesh.positions = {{0, 0, -2}, {1, 0, -2}, {0, 1, -2}};
+    mesh.uvs = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+    mesh.triangles = {{{0, 1, 2}}};
+    const uint32_t triangle = scene.addMesh(mesh);
+    scene.build();
+
+    Hit hit;
+    ASSERT_TRUE(scene.intersect(rayFrom({0.25, 0.5, 0}, {0, 0, -1}), hit));
+    EXPECT_EQ(hit.shape, triangle);
+    EXPECT_NEAR(hit.t, 2.0, 1e-12);
+    EXPECT_NEAR(hit.uv.x, 0.25, 1e-12);
+    EXPECT_NEAR(hit.uv.y, 0.5, 1e-12);
+    EXPECT_FLOAT_EQ(hit.bary[0], 0.25f);
+    EXPECT_NEAR(hit.geometricNormal.z, 1.0, 1e-12);
+
+    Hit ground;
+    ASSERT_TRUE(scene.intersect(rayFrom({3, 1, 4}, {0, -1, 0}), ground));
+    EXPECT_NEAR(ground.t, 2.0, 1e-12);
+    EXPECT_NEAR(ground.uv.x, 3.0, 1e-12);
+    EXPECT_NEAR(ground.uv.y, 4.0, 1e-12);
+}
+
+TEST(Geometry, HierarchyFindsTheSameNearestHitAsBruteForce) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> position(-5, 5), size(-0.5, 0.5);
+    Mesh mesh;
+    for (uint32_t i = 0; i < 2000; ++i) {
+        const Vec3 centre{position(random), position(random), position(random)};
+        for (int k = 0; k < 3; ++k) {
+            mesh.positions.push_back(centre + Vec3{size(random), size(random), size(random)});
+        }
+        mesh.triangles.push_back({{3 * i, 3 * i + 1, 3 * i + 2}});
+    }
+    SceneGeometry scene;
+    scene.addMesh(mesh);
+    scene.addSphere({{0, 0, 0}, 0.75});
+    scene.build();
+
+    for (int r = 0; r < 300; ++r) {
+        const Ray ray = rayFrom({position(random), position(random), 8}, {size(random), size(random), -1});
+        Hit fast;
+        scene.intersect(ray, fast);
+        Hit slow;
+        for (uint32_t t = 0; t < mesh.triangles.size(); ++t) {
+            intersectTriangle(mesh, t, ray, slow);
+        }
+        intersectSphere({{0, 0, 0}, 0.75}, ray, slow);
+        ASSERT_EQ(fast.found(), slow.found());
+        if (fast.found()) {
+            EXPECT_DOUBLE_EQ(fast.t, slow.t);
+        }
+    }
+}
+
+TEST(Geometry, InvisibleShapesAndTheRayRangeAreRespected) {
+    SceneGeometry scene;
+    scene.addSphere({{0, 0, -3}, 1});
+    scene.addSphere({{0, 0, -8}, 1});
+    scene.build();
+    const std::vector<uint8_t> secondOnly = {0, 1};
+    Hit hit;
+    ASSERT_TRUE(scene.intersect(rayFrom({0, 0, 0}, {0, 0, -1}), hit, &secondOnly));
+    EXPECT_EQ(hit.shape, 1u);
+
+    Ray shortRay = rayFrom({0, 0, 0}, {0, 0, -1});
+    shortRay.tMax = 1.5;
+    Hit none;
+    EXPECT_FALSE(scene.intersect(shortRay, none));
+}
+
+} // namespace
