@@ -1,0 +1,45 @@
+#include "builtin_config.h"
+
+#include <sstream>
+
+namespace OCIO = OCIO_NAMESPACE;
+
+namespace tintaris {
+namespace {
+
+// A minimal configuration: one data colour space, no search path, and an empty
+// environment section so that the context loads no variable.
+constexpr const char* configText = R"(ocio_profile_version: 2
+environment: {}
+search_path: ""
+strictparsing: true
+roles:
+  default: raw
+file_rules:
+  - !<Rule> {name: Default, colorspace: raw}
+displays:
+  none:
+    - !<View> {name: raw, colorspace: raw}
+colorspaces:
+  - !<ColorSpace>
+    name: raw
+    isdata: true
+)";
+
+void ignoreMessage(const char*) {}
+
+OCIO::ConstConfigRcPtr makeConfig() {
+    OCIO::SetLoggingLevel(OCIO::LOGGING_LEVEL_NONE);
+    OCIO::SetLoggingFunction(ignoreMessage);
+    std::istringstream stream(configText);
+    return OCIO::Config::CreateFromStream(stream);
+}
+
+} // namespace
+
+OCIO::ConstConfigRcPtr builtinConfig() {
+    static const OCIO::ConstConfigRcPtr config = makeConfig();
+    return config;
+}
+
+} // namespace tintaris
