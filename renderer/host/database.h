@@ -1,0 +1,66 @@
+// The scene database: tagged items of raw, zeroed data (strings, user-data
+// elements, objects, instances, lights, cameras, materials, shader instances).
+// Access pins an item and unpin releases it; the pin count of each item can be
+// inspected, and misuse goes to the host's error report.
+#pragma once
+
+#include "error_report.h"
+#include "host_api.h"
+#include "vorn/mi_codes.h"
+#include "vorn/mi_types.h"
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace vorn::host {
+
+struct PinnedItem {
+    miTag tag;
+    int pins;
+};
+
+class VORN_HOST_API Database {
+  public:
+    explicit Database(ErrorReport& errors) : errors_(errors) {}
+
+    // A new item of `size` zeroed bytes (16-byte aligned); its tag is never 0.
+    miTag create(miInteger type, size_t size);
+    // A NUL-terminated string item.
+    miTag createString(const std::string& text);
+    // A user-data element (type 34): the miUserdata header, then `size` bytes of data at byte 24.
+    miTag createUserData(const void* data, size_t size, miTag next = 0, miTag label = 0);
+
+    bool contains(miTag tag) const;
+    miInteger type(miTag tag) const; // miDB_NONE for an unknown tag
+    size_t size(miTag tag) const;    // 0 for an unknown tag
+    // The item's data without pinning (for the host and tests); null for an unknown tag.
+    void* data(miTag tag) const;
+
+    // Pins the item; null (reported) for an unknown tag, null for tag 0.
+    void* access(miTag tag);
+    void unpin(miTag tag);
+    int pins(miTag tag) const;
+    std::vector<PinnedItem> pinnedItems() const;
+
+    void clear();
+
+  private:
+    struct Item {
+        miInteger type;
+        size_t size;
+        std::unique_ptr<std::max_align_t[]> data;
+        int pins = 0;
+    };
+    const Item* find(miTag tag) const;
+    Item* find(miTag tag);
+
+    ErrorReport& errors_;
+    mutable std::mutex mutex_;
+    std::vector<std::unique_ptr<Item>> items_; // tag = index + 1
+};
+
+} // namespace vorn::host

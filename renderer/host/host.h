@@ -1,0 +1,84 @@
+// The stand-in renderer, one per process: the mi_ functions are global C
+// functions, so they all reach this object. Tests call reset() between cases.
+#pragma once
+
+#include "database.h"
+#include "error_report.h"
+#include "frame_buffers.h"
+#include "host_api.h"
+#include "life_cycle.h"
+#include "locks.h"
+#include "memory_manager.h"
+#include "message_log.h"
+#include "query_answers.h"
+#include "random_numbers.h"
+#include "render_context.h"
+#include "scene.h"
+#include "scripted_tracing.h"
+#include "service_answers.h"
+#include "shader_instances.h"
+
+#include <deque>
+#include <memory>
+#include <mutex>
+
+namespace vorn::host {
+
+class ShaderLibrary;
+
+class VORN_HOST_API Host {
+  public:
+    static Host& instance();
+
+    // Runs the due exits, then forgets every item, block, message, context and
+    // answer. The library stays loaded.
+    void reset();
+    void setLibrary(const ShaderLibrary* library) { lifeCycle_.setLibrary(library); }
+    // Echo messages and host errors to stderr (the CLI turns this on).
+    void setEcho(bool echo);
+
+    ErrorReport& errors() { return errors_; }
+    Database& database() { return database_; }
+    MemoryManager& memory() { return memory_; }
+    MessageLog& messages() { return messages_; }
+    FrameBufferSets& frameBuffers() { return frameBuffers_; }
+    ShaderInstances& shaders() { return shaders_; }
+    LifeCycle& lifeCycle() { return lifeCycle_; }
+    QueryAnswers& queries() { return queries_; }
+    LockRegistry& locks() { return locks_; }
+    RandomNumbers& random() { return random_; }
+    Scene& scene() { return scene_; }
+    ScriptedTracing& tracing() { return tracing_; }
+    ServiceAnswers& answers() { return answers_; }
+
+    // A new render context; the host owns it until reset.
+    miRenderContext* createRenderContext();
+    // The renderer's global lock (miState::globalLock).
+    miLock globalLock() const { return globalLock_; }
+    // A state for calls outside a render (the exits at reset): options, global lock, its own context.
+    miState* serviceState() { return &serviceState_; }
+
+  private:
+    Host();
+    void prepareServiceState();
+
+    ErrorReport errors_;
+    MessageLog messages_;
+    Database database_{errors_};
+    MemoryManager memory_{errors_};
+    FrameBufferSets frameBuffers_{database_};
+    ShaderInstances shaders_{database_, errors_};
+    LifeCycle lifeCycle_{shaders_, errors_};
+    QueryAnswers queries_;
+    LockRegistry locks_;
+    RandomNumbers random_;
+    Scene scene_;
+    ScriptedTracing tracing_;
+    ServiceAnswers answers_;
+    miLock globalLock_ = nullptr;
+    std::mutex contextsMutex_;
+    std::deque<std::unique_ptr<miRenderContext>> contexts_;
+    miState serviceState_{};
+};
+
+} // namespace vorn::host

@@ -1,0 +1,39 @@
+// The renderer's message channels. Every message the library sends is kept with
+// its exact text; the CLI also echoes them to stderr with the channel name.
+#pragma once
+
+#include "host_api.h"
+
+#include <cstdarg>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace vorn::host {
+
+enum class Channel { info, warning, error, debug, fatal };
+
+const char* channelName(Channel channel);
+
+struct Message {
+    Channel channel;
+    std::string text;
+};
+
+class VORN_HOST_API MessageLog {
+  public:
+    void record(Channel channel, std::string text);
+    // Formats with the host's own vsnprintf, at any length.
+    void recordFormatted(Channel channel, const char* format, va_list arguments);
+    std::vector<Message> all() const;
+    std::vector<std::string> texts(Channel channel) const;
+    void clear();
+    void setEcho(bool echo);
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<Message> messages_;
+    bool echo_ = false;
+};
+
+} // namespace vorn::host

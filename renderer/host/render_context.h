@@ -1,0 +1,60 @@
+// The per-render-state data of the stand-in renderer (miState::renderContext):
+// one render thread's whole ray tree shares its shader-state store, the frame
+// buffers of its current sample, the results of connection evaluations and the
+// child-state buffers of traced rays.
+#pragma once
+
+#include "frame_buffers.h"
+#include "host_api.h"
+#include "shader_state_store.h"
+#include "vorn/mi_state.h"
+
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <memory>
+#include <utility>
+#include <vector>
+
+struct VORN_HOST_API miRenderContext {
+    miRenderContext(); // creates "vornbase"
+
+    vorn::host::ShaderStateStore shaderState;
+    vorn::host::SampleValues sample;
+
+    // Starts a new sample: all frame-buffer values zero, no opacity set.
+    void beginSample();
+
+    // Opacity of the current sample (rasterizer mode).
+    bool opacitySet = false;
+    miColor opacity{};
+
+    // Storage for a connection's result; valid until the same connection is evaluated again.
+    void* evaluationStorage(miTag instance, size_t offset, size_t size);
+
+    // A zeroed state buffer for a child ray at `depth` (1 = children of the eye ray).
+    miState* childBuffer(size_t depth);
+
+    // Call types of the running calls; query 140 answers the innermost.
+    std::vector<miInteger> callTypes;
+
+  private:
+    std::map<std::pair<miTag, size_t>, std::vector<std::max_align_t>> evaluations_;
+    std::deque<miState> children_;
+};
+
+namespace vorn::host {
+
+// Sets the call type answered by query 140 for the duration of a call.
+class CallTypeScope {
+  public:
+    CallTypeScope(miRenderContext* context, miInteger callType);
+    ~CallTypeScope();
+    CallTypeScope(const CallTypeScope&) = delete;
+    CallTypeScope& operator=(const CallTypeScope&) = delete;
+
+  private:
+    miRenderContext* context_;
+};
+
+} // namespace vorn::host

@@ -1,0 +1,27 @@
+// Settable answers of the renderer services that the stand-in does not compute
+// yet: irradiance, final gathering, ambient occlusion, texture lookups and light
+// profiles. It also counts cache flushes.
+#pragma once
+
+#include "host_api.h"
+#include "vorn/mi_types.h"
+
+#include <atomic>
+#include <optional>
+
+namespace vorn::host {
+
+struct VORN_HOST_API ServiceAnswers {
+    miColor averageRadiance{};                  // mi_compute_avg_radiance
+    miColor irradiance{};                       // mi_compute_irradiance
+    miScalar occlusion = 0.0f;                  // mi_ambient_occlusion
+    std::optional<miVector> occlusionDirection; // its direction; the state's normal when unset
+    miBoolean textureFound = miFALSE;           // mi_lookup_color_texture
+    miColor textureColor{};
+    miScalar lightProfile = 1.0f;     // mi_lightprofile_sample
+    std::atomic<int> cacheFlushes{0}; // mi_flush_cache calls
+
+    void reset();
+};
+
+} // namespace vorn::host
