@@ -1,0 +1,71 @@
+// Parameter declarations: parsing, and the block layout derived from them.
+#include "shader_declarations.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using vorn::host::ShaderDeclarations;
+
+TEST(ShaderDeclarations, LayoutFollowsTheRendererBlockRules) {
+    ShaderDeclarations declarations;
+    std::string error;
+    ASSERT_TRUE(declarations.parse(R"(
+        # a comment
+        shader sample color
+            integer mode
+            color tint
+            vector axis
+            scalar weight
+            transform frame
+            array shader extras
+            array struct { scalar position; color value; integer interpolation } entries
+            boolean on
+        end)",
+                                   "sample.decl", error))
+        << error;
+    const auto* shader = declarations.find("sample");
+    ASSERT_NE(shader, nullptr);
+    EXPECT_EQ(shader->result, "color");
+    const std::pair<const char*, size_t> offsets[] = {
+        {"mode", 0},   {"tint", 4},     {"axis", 20},     {"weight", 32},
+        {"frame", 36}, {"extras", 100}, {"entries", 112}, {"on", 112 + 8 + 24},
+    };
+    for (const auto& [name, offset] : offsets) {
+        ASSERT_NE(shader->find(name), nullptr) << name;
+        EXPECT_EQ(shader->find(name)->offset, offset) << name;
+    }
+    const auto& entries = *shader->find("entries");
+    EXPECT_TRUE(entries.isArray);
+    ASSERT_EQ(entries.type.fields.size(), 3u);
+    EXPECT_EQ(entries.type.fields[2].offset, 20u);
+    EXPECT_EQ(entries.type.size, 24u);
+    EXPECT_EQ(shader->blockSize, 148u);
+}
+
+TEST(ShaderDeclarations, MistakesAreReportedWithTheirLine) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"shader a color\n  integr x\nend", "t.decl:2: unknown type \"integr\""},
+        {"shader a color\n  integer x\n", "t.decl:2: shader a has no end"},
+        {"shader a color\n  integer x\n  scalar x\nend", "t.decl:3: parameter x is declared twice"},
+        {"  integer x\n", "t.decl:1: parameter outside a shader declaration"},
+        {"shader a color\n  struct { integer k\nend", "t.decl:2: struct without a closing }"},
+        {"shader a color\n  integer\nend", "t.decl:2: expected a parameter name after the type"},
+        {"shader a\nend", "t.decl:1: expected: shader NAME RESULT-TYPE"},
+        {"shader a color\nend\nshader a color\nend", "t.decl:3: shader a is declared twice"},
+    };
+    for (const auto& [text, message] : cases) {
+        ShaderDeclarations declarations;
+        std::string error;
+        EXPECT_FALSE(declarations.parse(text, "t.decl", error)) << text;
+        EXPECT_EQ(error, message) << text;
+    }
+}
+
+TEST(ShaderDeclarations, TheLibraryDeclarationsAreBuiltIn) {
+    const auto& declarations = vorn::host::libraryShaderDeclarations();
+    EXPECT_FALSE(declarations.names().empty());
+    EXPECT_NE(declarations.find("keloFrameBufferInit"), nullptr);
+}
+
+} // namespace
