@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+using kelo::operator-;
+
 namespace {
 
 enum class ValueKind { Scalar, Vector, Color };
@@ -36,7 +38,7 @@ miColor shadowLight(const FrameBufferRecord& record, const miColor* const* shado
     if (reference == nullptr) {
         return record.passLightColor;
     }
-    return kelo::operator-(*reference, record.passLightColor);
+    return *reference - record.passLightColor;
 }
 
 // Scalars take the light's luminance, vectors its colour channels, colours all

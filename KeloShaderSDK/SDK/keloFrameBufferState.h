@@ -1,0 +1,53 @@
+// Access to the per-state frame-buffer records, and the state shaders that
+// build them at state begin, reset them per sample and write them into the
+// renderer's frame buffers at the end of each eye-ray sample.
+#pragma once
+
+#include "keloExport.h"
+#include "keloFrameBufferTypes.h"
+#include "keloMIDataPtr.h"
+#include "keloPassMask.h"
+#include "vorn/mi_shader_api.h"
+
+static_assert(sizeof(MIDataPtr<FrameBufferData>) == 16, "MIDataPtr crosses the library boundary");
+
+// The camera's FrameBufferData, pinned; empty when there is none or when the
+// block does not hold together. The one export with a decorated name.
+KELO_EXPORT MIDataPtr<FrameBufferData> getFrameBufferDataBlock(miState* state);
+
+// The number of records of the state (0: no passes), with the PassTypeTable and
+// the record array. Out pointers are set to what was found even when the
+// answer is 0.
+KELO_C_EXPORT miUint getFrameBufferInfo(miState* state, PassTypeTable** table, FrameBufferRecord** records);
+
+// The state's FrameBufferState while pass output is active, else null.
+KELO_C_EXPORT FrameBufferState* getFrameBufferState(miState* state);
+
+// The renderer frame buffer of non-material pass `pass`; 0 when unresolved.
+KELO_C_EXPORT miUint getNonMaterialPassFrameBufferIndex(miState* state, int pass);
+
+// The renderer frame buffer named by the string `nameTag`; 0 when unresolved.
+KELO_C_EXPORT miUint getNamedFrameBufferID(miState* state, miTag nameTag);
+
+// Parameters of keloFrameBufferInit.
+struct FrameBufferInitParameters {
+    miInteger nonMaterialPass;
+    miColor color;
+};
+
+// State shaders: opcode 0 state begins, 1 state ends, 2 sample begins, 3 eye-ray sample ends.
+KELO_C_EXPORT miBoolean keloFrameBufferState(void* result, miState* state, void* paras,
+                                             miShaderstateArg* arg);
+KELO_C_EXPORT void keloFrameBufferState_init(miState* state, void* paras, miBoolean* instanceInit);
+// Seeds a non-material pass frame buffer with a colour at sample begin.
+KELO_C_EXPORT miBoolean keloFrameBufferInit(void* result, miState* state, FrameBufferInitParameters* paras,
+                                            miShaderstateArg* arg);
+KELO_C_EXPORT void keloFrameBufferInit_init(miState* state, FrameBufferInitParameters* paras,
+                                            miBoolean* instanceInit);
+
+namespace kelo {
+
+// The renderer reports pass output active (query 161 gives 1).
+bool passOutputActive(miState* state);
+
+} // namespace kelo
