@@ -18,6 +18,7 @@ TEST(ShaderDeclarations, LayoutFollowsTheRendererBlockRules) {
             vector axis
             scalar weight
             transform frame
+            shader input
             array shader extras
             array struct { scalar position; color value; integer interpolation } entries
             boolean on
@@ -28,8 +29,8 @@ TEST(ShaderDeclarations, LayoutFollowsTheRendererBlockRules) {
     ASSERT_NE(shader, nullptr);
     EXPECT_EQ(shader->result, "color");
     const std::pair<const char*, size_t> offsets[] = {
-        {"mode", 0},   {"tint", 4},     {"axis", 20},     {"weight", 32},
-        {"frame", 36}, {"extras", 100}, {"entries", 112}, {"on", 112 + 8 + 24},
+        {"mode", 0},    {"tint", 4},     {"axis", 20},     {"weight", 32},       {"frame", 36},
+        {"input", 100}, {"extras", 104}, {"entries", 116}, {"on", 116 + 8 + 24},
     };
     for (const auto& [name, offset] : offsets) {
         ASSERT_NE(shader->find(name), nullptr) << name;
@@ -40,7 +41,7 @@ TEST(ShaderDeclarations, LayoutFollowsTheRendererBlockRules) {
     ASSERT_EQ(entries.type.fields.size(), 3u);
     EXPECT_EQ(entries.type.fields[2].offset, 20u);
     EXPECT_EQ(entries.type.size, 24u);
-    EXPECT_EQ(shader->blockSize, 148u);
+    EXPECT_EQ(shader->blockSize, 152u);
 }
 
 TEST(ShaderDeclarations, MistakesAreReportedWithTheirLine) {
@@ -53,6 +54,7 @@ TEST(ShaderDeclarations, MistakesAreReportedWithTheirLine) {
         {"shader a color\n  integer\nend", "t.decl:2: expected a parameter name after the type"},
         {"shader a\nend", "t.decl:1: expected: shader NAME RESULT-TYPE"},
         {"shader a color\nend\nshader a color\nend", "t.decl:3: shader a is declared twice"},
+        {"shader a color\n  integer x\nshader b color\nend", "t.decl:3: shader a has no end"},
     };
     for (const auto& [text, message] : cases) {
         ShaderDeclarations declarations;

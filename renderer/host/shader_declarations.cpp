@@ -122,6 +122,15 @@ class LineParser {
     std::istringstream words_;
 };
 
+size_t wordCount(const std::string& line) {
+    std::istringstream words(line);
+    size_t count = 0;
+    for (std::string word; words >> word;) {
+        ++count;
+    }
+    return count;
+}
+
 } // namespace
 
 const ParameterDeclaration* ShaderDeclaration::find(const std::string& parameter) const {
@@ -149,7 +158,8 @@ bool ShaderDeclarations::parse(const std::string& text, const std::string& sourc
         if (!(parser.words() >> first) || first[0] == '#') {
             continue;
         }
-        if (first == "shader") {
+        // Inside a declaration, "shader NAME" is a parameter of the shader tag type.
+        if (first == "shader" && (current == nullptr || wordCount(line) == 3)) {
             std::string name, result;
             if (current != nullptr) {
                 return fail("shader " + current->name + " has no end");

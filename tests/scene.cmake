@@ -1,0 +1,6 @@
+# Suites of the scene-file layer.
+foreach(suite parameter_block_test)
+  if(TARGET ${suite})
+    target_link_libraries(${suite} PRIVATE vornscene)
+  endif()
+endforeach()
