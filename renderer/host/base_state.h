@@ -15,6 +15,6 @@ inline constexpr size_t baseStateMatteOffset = 476;
 inline constexpr size_t baseStateRayWeightOffset = 560;
 
 // Stores a zeroed "vornbase" with the ray weight (1,1,1,1) and no matte (-1e6 in each channel).
-void createBaseState(ShaderStateStore& store);
+VORN_HOST_API void createBaseState(ShaderStateStore& store);
 
 } // namespace vorn::host

@@ -20,7 +20,7 @@ enum class Misuse {
     shaderLibrary    // the loaded library lacks an export or answers the wrong version
 };
 
-const char* misuseName(Misuse kind);
+VORN_HOST_API const char* misuseName(Misuse kind);
 
 struct HostError {
     Misuse kind;

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-struct miFrameBufferCollection {
+struct VORN_HOST_API miFrameBufferCollection {
     std::vector<std::string> names; // index i + 1 names names[i]
     // 0 for a null or unknown name.
     miUint index(const char* name) const;

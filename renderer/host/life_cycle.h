@@ -9,6 +9,7 @@
 #include "shader_instances.h"
 #include "vorn/mi_state.h"
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -24,10 +25,10 @@ class VORN_HOST_API LifeCycle {
     const ShaderLibrary* library() const { return library_; }
 
     // Creates an instance of the export and runs the life cycle up to its instance
-    // init, with `callType` answered by query 140 meanwhile. 0 (reported) when the
-    // library has no such shader.
+    // init, with `callType` answered by query 140 meanwhile; `beforeInit` may connect
+    // its parameters first. 0 (reported) when the library has no such shader.
     miTag create(const std::string& exportName, const void* block, size_t size, miState* state,
-                 miInteger callType = miCT_MATERIAL);
+                 miInteger callType = miCT_MATERIAL, const std::function<void(miTag)>& beforeInit = {});
     // Runs the shader export; false (reported) for an unknown instance or a null state.
     // `callType` -1 answers the instance's own call type.
     miBoolean call(miTag instance, void* result, miState* state, miInteger callType = -1);

@@ -13,7 +13,7 @@ namespace vorn::host {
 
 enum class Channel { info, warning, error, debug, fatal };
 
-const char* channelName(Channel channel);
+VORN_HOST_API const char* channelName(Channel channel);
 
 struct Message {
     Channel channel;

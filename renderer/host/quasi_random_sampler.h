@@ -3,6 +3,7 @@
 // offset by the state's sample number.
 #pragma once
 
+#include "host_api.h"
 #include "vorn/mi_state.h"
 
 namespace vorn::host {
@@ -11,7 +12,7 @@ inline constexpr miUint maxSampleDimension = 32;
 
 // Writes `dimension` numbers and advances the counter; false once the counter
 // has reached `*count` (a null count never ends), and for bad arguments.
-bool quasiRandomSample(double* samples, miInteger* instance, const miState* state, miUint dimension,
-                       const miUint* count);
+VORN_HOST_API bool quasiRandomSample(double* samples, miInteger* instance, const miState* state,
+                                     miUint dimension, const miUint* count);
 
 } // namespace vorn::host

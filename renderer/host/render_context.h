@@ -13,6 +13,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -29,8 +30,9 @@ struct VORN_HOST_API miRenderContext {
     bool opacitySet = false;
     miColor opacity{};
 
-    // Storage for a connection's result; valid until the same connection is evaluated again.
-    void* evaluationStorage(miTag instance, size_t offset, size_t size);
+    // Zeroed storage for a connection's result on a state; valid until the same connection
+    // is evaluated again on that state.
+    void* evaluationStorage(const miState* state, miTag instance, size_t offset, size_t size);
 
     // A zeroed state buffer for a child ray at `depth` (1 = children of the eye ray).
     miState* childBuffer(size_t depth);
@@ -39,7 +41,7 @@ struct VORN_HOST_API miRenderContext {
     std::vector<miInteger> callTypes;
 
   private:
-    std::map<std::pair<miTag, size_t>, std::vector<std::max_align_t>> evaluations_;
+    std::map<std::tuple<const miState*, miTag, size_t>, std::vector<std::max_align_t>> evaluations_;
     std::deque<miState> children_;
 };
 

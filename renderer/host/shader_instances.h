@@ -9,6 +9,7 @@
 #include "database.h"
 #include "error_report.h"
 #include "host_api.h"
+#include "locks.h"
 #include "vorn/mi_state.h"
 
 #include <cstddef>
@@ -37,6 +38,7 @@ struct VORN_HOST_API ShaderInstance {
     miInteger callType = miCT_MATERIAL; // answered by query 140 while it runs
     miInteger resultSize = 16;          // answered by query 58 for a connection to it
     bool instanceInitDone = false;      // its instance exit is due
+    std::unique_ptr<miLockRecord> lock; // behind function.lock (query 52)
 };
 
 class VORN_HOST_API ShaderInstances {

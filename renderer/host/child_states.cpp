@@ -1,0 +1,42 @@
+#include "child_states.h"
+
+#include "host.h"
+
+namespace vorn::host {
+
+namespace {
+
+// Longest parent chain that is walked; a longer (or cyclic) chain counts as this deep.
+constexpr size_t deepestChain = 4096;
+
+size_t depthOf(const miState* state) {
+    size_t depth = 0;
+    for (const miState* ancestor = state->parent; ancestor != nullptr && depth < deepestChain;
+         ancestor = ancestor->parent) {
+        ++depth;
+    }
+    return depth;
+}
+
+} // namespace
+
+miState* prepareChildState(miState* parent, miInteger rayType) {
+    if (parent == nullptr || (parent->child == nullptr && parent->renderContext == nullptr)) {
+        Host::instance().errors().report(Misuse::badArgument, "trace: the state has no child buffer");
+        return nullptr;
+    }
+    const size_t depth = depthOf(parent) + 1;
+    miState* child = parent->child;
+    if (child == nullptr || child == parent) {
+        child = parent->renderContext->childBuffer(depth);
+        parent->child = child; // the caller reads the hit from its child afterwards
+    }
+    *child = *parent;
+    child->parent = parent;
+    child->type = rayType;
+    child->shader = nullptr;
+    child->child = child->renderContext != nullptr ? child->renderContext->childBuffer(depth + 1) : nullptr;
+    return child;
+}
+
+} // namespace vorn::host

@@ -1,0 +1,14 @@
+// Child states of traced rays: a copy of the parent state in the buffer the
+// parent's `child` names (or the render context's buffer for that depth), with
+// its own child buffer for the next depth.
+#pragma once
+
+#include "vorn/mi_state.h"
+
+namespace vorn::host {
+
+// Null (reported) when the parent has neither a child buffer nor a render context. A parent
+// without a child buffer is given the render context's.
+miState* prepareChildState(miState* parent, miInteger rayType);
+
+} // namespace vorn::host

@@ -1,0 +1,136 @@
+#include "database.h"
+
+#include "vorn/mi_state.h"
+
+#include <cstring>
+#include <limits>
+
+namespace vorn::host {
+
+namespace {
+
+std::string tagText(miTag tag) {
+    return "tag " + std::to_string(tag);
+}
+
+} // namespace
+
+miTag Database::create(miInteger type, size_t size) {
+    auto item = std::make_unique<Item>();
+    item->type = type;
+    item->size = size;
+    const size_t units = (size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
+    item->data = std::make_unique<std::max_align_t[]>(units == 0 ? 1 : units); // value-initialised: zero
+    std::lock_guard<std::mutex> lock(mutex_);
+    items_.push_back(std::move(item));
+    return static_cast<miTag>(items_.size());
+}
+
+miTag Database::createString(const std::string& text) {
+    const miTag tag = create(miDB_STRING, text.size() + 1);
+    std::memcpy(data(tag), text.c_str(), text.size() + 1);
+    return tag;
+}
+
+miTag Database::createUserData(const void* payload, size_t size, miTag next, miTag label) {
+    const miTag tag = create(miDB_USERDATA, sizeof(miUserdata) + size);
+    auto* header = static_cast<miUserdata*>(data(tag));
+    header->label = label;
+    header->next = next;
+    header->dataSize = size > static_cast<size_t>(std::numeric_limits<miInteger>::max())
+                           ? std::numeric_limits<miInteger>::max()
+                           : static_cast<miInteger>(size);
+    if (payload != nullptr && size > 0) {
+        std::memcpy(reinterpret_cast<unsigned char*>(header) + sizeof(miUserdata), payload, size);
+    }
+    return tag;
+}
+
+const Database::Item* Database::find(miTag tag) const {
+    if (tag == 0 || tag > items_.size()) {
+        return nullptr;
+    }
+    return items_[tag - 1].get();
+}
+
+Database::Item* Database::find(miTag tag) {
+    return const_cast<Item*>(static_cast<const Database*>(this)->find(tag));
+}
+
+bool Database::contains(miTag tag) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return find(tag) != nullptr;
+}
+
+miInteger Database::type(miTag tag) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Item* item = find(tag);
+    return item != nullptr ? item->type : miDB_NONE;
+}
+
+size_t Database::size(miTag tag) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Item* item = find(tag);
+    return item != nullptr ? item->size : 0;
+}
+
+void* Database::data(miTag tag) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Item* item = find(tag);
+    return item != nullptr ? item->data.get() : nullptr;
+}
+
+void* Database::access(miTag tag) {
+    if (tag == 0) {
+        return nullptr;
+    }
+    std::unique_lock<std::mutex> lock(mutex_);
+    Item* item = find(tag);
+    if (item == nullptr) {
+        lock.unlock();
+        errors_.report(Misuse::unknownTag, "mi_db_access: " + tagText(tag) + " names no item");
+        return nullptr;
+    }
+    ++item->pins;
+    return item->data.get();
+}
+
+void Database::unpin(miTag tag) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    Item* item = find(tag);
+    if (item == nullptr) {
+        lock.unlock();
+        errors_.report(Misuse::unknownTag, "mi_db_unpin: " + tagText(tag) + " names no item");
+        return;
+    }
+    if (item->pins == 0) {
+        lock.unlock();
+        errors_.report(Misuse::unbalancedUnpin, "mi_db_unpin: " + tagText(tag) + " is not pinned");
+        return;
+    }
+    --item->pins;
+}
+
+int Database::pins(miTag tag) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    const Item* item = find(tag);
+    return item != nullptr ? item->pins : 0;
+}
+
+std::vector<PinnedItem> Database::pinnedItems() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<PinnedItem> pinned;
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (items_[i]->pins > 0) {
+            pinned.push_back({static_cast<miTag>(i + 1), items_[i]->pins});
+        }
+    }
+    return pinned;
+}
+
+void Database::clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    items_.clear();
+}
+
+} // namespace vorn::host

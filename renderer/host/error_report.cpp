@@ -1,0 +1,55 @@
+#include "error_report.h"
+
+#include <cstdio>
+
+namespace vorn::host {
+
+const char* misuseName(Misuse kind) {
+    switch (kind) {
+    case Misuse::unknownTag:
+        return "unknown tag";
+    case Misuse::unbalancedUnpin:
+        return "unbalanced unpin";
+    case Misuse::unknownMemory:
+        return "unknown memory";
+    case Misuse::unknownPool:
+        return "unknown pool";
+    case Misuse::badArgument:
+        return "bad argument";
+    case Misuse::shaderLibrary:
+        return "shader library";
+    }
+    return "misuse";
+}
+
+void ErrorReport::report(Misuse kind, std::string text) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (echo_) {
+        std::fprintf(stderr, "host error (%s): %s\n", misuseName(kind), text.c_str());
+    }
+    entries_.push_back({kind, std::move(text)});
+}
+
+std::vector<HostError> ErrorReport::entries() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return entries_;
+}
+
+std::vector<HostError> ErrorReport::take() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<HostError> taken;
+    taken.swap(entries_);
+    return taken;
+}
+
+void ErrorReport::clear() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    entries_.clear();
+}
+
+void ErrorReport::setEcho(bool echo) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    echo_ = echo;
+}
+
+} // namespace vorn::host

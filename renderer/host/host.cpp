@@ -1,0 +1,61 @@
+#include "host.h"
+
+namespace vorn::host {
+
+Host& Host::instance() {
+    static Host host;
+    return host;
+}
+
+Host::Host() {
+    globalLock_ = locks_.create(false);
+    contexts_.push_back(std::make_unique<miRenderContext>());
+    prepareServiceState();
+}
+
+void Host::prepareServiceState() {
+    serviceState_ = miState{};
+    serviceState_.version = 2;
+    serviceState_.options = &scene_.options();
+    serviceState_.globalLock = globalLock_;
+    serviceState_.renderContext = contexts_.front().get();
+    serviceState_.type = miRAY_NONE;
+    serviceState_.child = contexts_.front()->childBuffer(1);
+}
+
+void Host::reset() {
+    lifeCycle_.finish(&serviceState_);
+    shaders_.clear();
+    lifeCycle_.clear();
+    frameBuffers_.clear();
+    database_.clear();
+    memory_.clear();
+    messages_.clear();
+    errors_.clear();
+    queries_.clear();
+    locks_.clear();
+    random_.seed(0);
+    scene_.reset();
+    tracing_.clear();
+    answers_.reset();
+    {
+        std::lock_guard<std::mutex> lock(contextsMutex_);
+        contexts_.clear();
+        contexts_.push_back(std::make_unique<miRenderContext>());
+    }
+    globalLock_ = locks_.create(false);
+    prepareServiceState();
+}
+
+void Host::setEcho(bool echo) {
+    messages_.setEcho(echo);
+    errors_.setEcho(echo);
+}
+
+miRenderContext* Host::createRenderContext() {
+    std::lock_guard<std::mutex> lock(contextsMutex_);
+    contexts_.push_back(std::make_unique<miRenderContext>());
+    return contexts_.back().get();
+}
+
+} // namespace vorn::host

@@ -1,0 +1,202 @@
+#include "life_cycle.h"
+
+#include "render_context.h"
+#include "shader_library.h"
+
+#include <algorithm>
+
+namespace vorn::host {
+
+namespace {
+
+using VersionFunction = int (*)();
+using InitFunction = void (*)(miState*, void*, miBoolean*);
+using ExitFunction = void (*)(miState*, void*);
+using ShaderFunction = miBoolean (*)(void*, miState*, void*);
+using ShaderWithArgumentFunction = miBoolean (*)(void*, miState*, void*, void*);
+
+constexpr int expectedVersion = 2;
+constexpr size_t largestBlock = size_t{1} << 28;
+
+template <typename Function> Function exportAs(void* symbol) {
+    return reinterpret_cast<Function>(symbol);
+}
+
+// Points state->shader at the instance's record for the duration of a call.
+class RunningShader {
+  public:
+    RunningShader(miState* state, ShaderInstance& instance, miInteger callType)
+        : state_(state), saved_(state->shader), callType_(state->renderContext, callType) {
+        state_->shader = &instance.function;
+    }
+    ~RunningShader() { state_->shader = saved_; }
+    RunningShader(const RunningShader&) = delete;
+    RunningShader& operator=(const RunningShader&) = delete;
+
+  private:
+    miState* state_;
+    miFunction* saved_;
+    CallTypeScope callType_;
+};
+
+} // namespace
+
+void LifeCycle::setLibrary(const ShaderLibrary* library) {
+    library_ = library;
+    exports_.clear();
+    initOrder_.clear();
+}
+
+ShaderExports* LifeCycle::exportsOf(const std::string& name) {
+    auto found = exports_.find(name);
+    if (found != exports_.end()) {
+        return &found->second;
+    }
+    if (library_ == nullptr) {
+        errors_.report(Misuse::shaderLibrary, "no shader library is loaded for " + name);
+        return nullptr;
+    }
+    ShaderExports exports;
+    exports.name = name;
+    exports.shader = library_->symbol(name.c_str());
+    if (exports.shader == nullptr) {
+        errors_.report(Misuse::shaderLibrary, library_->path() + " does not export " + name);
+        return nullptr;
+    }
+    exports.version = library_->symbol((name + "_version").c_str());
+    exports.init = library_->symbol((name + "_init").c_str());
+    exports.exit = library_->symbol((name + "_exit").c_str());
+    if (exports.version != nullptr) {
+        const int version = exportAs<VersionFunction>(exports.version)();
+        if (version != expectedVersion) {
+            errors_.report(Misuse::shaderLibrary,
+                           name + "_version answers " + std::to_string(version) + ", not 2");
+        }
+    }
+    return &exports_.emplace(name, std::move(exports)).first->second;
+}
+
+void LifeCycle::runShaderLevelInit(ShaderExports& exports, miState* state, miInteger callType) {
+    if (exports.shaderLevelInit) {
+        return;
+    }
+    exports.shaderLevelInit = true;
+    initOrder_.push_back(exports.name);
+    if (exports.init == nullptr) {
+        return;
+    }
+    CallTypeScope scope(state->renderContext, callType);
+    miFunction* saved = state->shader;
+    state->shader = nullptr;
+    exports.instanceInit = miFALSE;
+    exportAs<InitFunction>(exports.init)(state, nullptr, &exports.instanceInit);
+    state->shader = saved;
+}
+
+void LifeCycle::runInstanceInit(ShaderInstance& instance, miState* state) {
+    ShaderExports& exports = *instance.exports;
+    if (exports.init == nullptr || exports.instanceInit == miFALSE) {
+        return;
+    }
+    RunningShader running(state, instance, instance.callType);
+    miBoolean unused = miFALSE;
+    exportAs<InitFunction>(exports.init)(state, instance.function.parameters, &unused);
+    instance.instanceInitDone = true;
+}
+
+miTag LifeCycle::create(const std::string& exportName, const void* block, size_t size, miState* state,
+                        miInteger callType, const std::function<void(miTag)>& beforeInit) {
+    if (state == nullptr || size > largestBlock) {
+        errors_.report(Misuse::badArgument,
+                       "cannot create " + exportName + ": no state or a block too large");
+        return 0;
+    }
+    ShaderExports* exports = exportsOf(exportName);
+    if (exports == nullptr) {
+        return 0;
+    }
+    runShaderLevelInit(*exports, state, callType);
+    ShaderInstance& instance = instances_.create(*exports, block, size);
+    instance.callType = callType;
+    if (beforeInit) {
+        beforeInit(instance.function.tag);
+    }
+    runInstanceInit(instance, state);
+    return instance.function.tag;
+}
+
+miBoolean LifeCycle::call(miTag tag, void* result, miState* state, miInteger callType) {
+    ShaderInstance* instance = instances_.find(tag);
+    if (instance == nullptr || state == nullptr) {
+        errors_.report(Misuse::badArgument,
+                       "shader call: tag " + std::to_string(tag) +
+                           (state == nullptr ? " without a state" : " is not a shader instance"));
+        return miFALSE;
+    }
+    RunningShader running(state, *instance, callType < 0 ? instance->callType : callType);
+    return exportAs<ShaderFunction>(instance->exports->shader)(result, state, instance->function.parameters);
+}
+
+miBoolean LifeCycle::callWithArgument(miTag tag, void* result, miState* state, void* argument,
+                                      miInteger callType) {
+    ShaderInstance* instance = instances_.find(tag);
+    if (instance == nullptr || state == nullptr) {
+        errors_.report(Misuse::badArgument,
+                       "shader call: tag " + std::to_string(tag) +
+                           (state == nullptr ? " without a state" : " is not a shader instance"));
+        return miFALSE;
+    }
+    RunningShader running(state, *instance, callType < 0 ? instance->callType : callType);
+    return exportAs<ShaderWithArgumentFunction>(instance->exports->shader)(
+        result, state, instance->function.parameters, argument);
+}
+
+miBoolean LifeCycle::callStateShader(miTag tag, miState* state, miInteger op, miBoolean shaderReturn) {
+    miShaderstateArg argument{op, shaderReturn};
+    return callWithArgument(tag, nullptr, state, &argument, miCT_STATE);
+}
+
+void LifeCycle::exit(miTag tag, miState* state) {
+    ShaderInstance* instance = instances_.find(tag);
+    if (instance == nullptr || state == nullptr || !instance->instanceInitDone) {
+        return;
+    }
+    instance->instanceInitDone = false;
+    if (instance->exports->exit == nullptr) {
+        return;
+    }
+    RunningShader running(state, *instance, instance->callType);
+    exportAs<ExitFunction>(instance->exports->exit)(state, instance->function.parameters);
+}
+
+void LifeCycle::finish(miState* state) {
+    if (state == nullptr) {
+        return;
+    }
+    std::vector<miTag> tags = instances_.tags();
+    std::reverse(tags.begin(), tags.end());
+    for (miTag tag : tags) {
+        exit(tag, state);
+    }
+    for (auto name = initOrder_.rbegin(); name != initOrder_.rend(); ++name) {
+        ShaderExports& exports = exports_.at(*name);
+        if (!exports.shaderLevelInit) {
+            continue;
+        }
+        exports.shaderLevelInit = false;
+        if (exports.exit != nullptr) {
+            miFunction* saved = state->shader;
+            state->shader = nullptr;
+            exportAs<ExitFunction>(exports.exit)(state, nullptr);
+            state->shader = saved;
+        }
+    }
+    initOrder_.clear();
+}
+
+void LifeCycle::clear() {
+    exports_.clear();
+    initOrder_.clear();
+}
+
+} // namespace vorn::host

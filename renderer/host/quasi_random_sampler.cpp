@@ -1,0 +1,48 @@
+#include "quasi_random_sampler.h"
+
+namespace vorn::host {
+
+namespace {
+
+constexpr miUint primes[maxSampleDimension] = {2,  3,  5,  7,   11,  13,  17,  19,  23,  29, 31,
+                                               37, 41, 43, 47,  53,  59,  61,  67,  71,  73, 79,
+                                               83, 89, 97, 101, 103, 107, 109, 113, 127, 131};
+
+// The radical inverse of n in the base: digits mirrored behind the point, in [0, 1).
+double radicalInverse(unsigned long long n, miUint base) {
+    const double inverseBase = 1.0 / base;
+    double factor = inverseBase;
+    double value = 0.0;
+    while (n > 0) {
+        value += static_cast<double>(n % base) * factor;
+        n /= base;
+        factor *= inverseBase;
+    }
+    return value;
+}
+
+} // namespace
+
+bool quasiRandomSample(double* samples, miInteger* instance, const miState* state, miUint dimension,
+                       const miUint* count) {
+    if (samples == nullptr || instance == nullptr || dimension == 0 || dimension > maxSampleDimension ||
+        *instance < 0) {
+        return false;
+    }
+    if (count != nullptr && static_cast<miUint>(*instance) >= *count) {
+        return false;
+    }
+    // Each eye sample takes its own stretch of the sequence.
+    const unsigned long long sampleOffset =
+        state != nullptr && state->sampleNumber > 0
+            ? static_cast<unsigned long long>(state->sampleNumber) * 4096ULL
+            : 0ULL;
+    const unsigned long long index = sampleOffset + static_cast<unsigned long long>(*instance) + 1ULL;
+    for (miUint d = 0; d < dimension; ++d) {
+        samples[d] = radicalInverse(index, primes[d]);
+    }
+    ++*instance;
+    return true;
+}
+
+} // namespace vorn::host
