@@ -1,0 +1,104 @@
+// The host's memory manager: zeroed tagged blocks, reallocation, block pools,
+// the leak report the fixture fails on, and misuse reported instead of crashing.
+#include "host_test.h"
+
+#include <atomic>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using vorn::test::HostTest;
+using vorn::test::Misuse;
+
+using HostMemoryTest = HostTest;
+
+bool allZero(const void* block, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(block);
+    for (size_t i = 0; i < size; ++i) {
+        if (bytes[i] != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+TEST_F(HostMemoryTest, TheLeakReportNamesEachLiveBlockByFileAndLine) {
+    void* block = mi_mem_int_allocate("KeloShaderSDK/shaders/keloLambert.cpp", 42, 100);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(allZero(block, 100));
+    EXPECT_EQ(host().memory().leakReport(), "KeloShaderSDK/shaders/keloLambert.cpp:42: 100 bytes\n");
+    const std::vector<std::string> problems = leftoverProblems();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_NE(problems[0].find("KeloShaderSDK/shaders/keloLambert.cpp:42"), std::string::npos);
+    mi_mem_int_release("KeloShaderSDK/SDK/keloUtilities.h", 7, block);
+    EXPECT_EQ(host().memory().leakReport(), "");
+}
+
+TEST_F(HostMemoryTest, ReallocationKeepsTheContentsAndZeroesTheNewSpace) {
+    auto* numbers = static_cast<int*>(mi_mem_int_allocate("a.cpp", 1, 4 * sizeof(int)));
+    for (int i = 0; i < 4; ++i) {
+        numbers[i] = i + 1;
+    }
+    numbers = static_cast<int*>(mi_mem_int_reallocate("a.cpp", 2, numbers, 9 * sizeof(int)));
+    ASSERT_NE(numbers, nullptr);
+    EXPECT_EQ(numbers[3], 4);
+    EXPECT_TRUE(allZero(numbers + 4, 5 * sizeof(int)));
+    EXPECT_EQ(host().memory().leakReport(), "a.cpp:2: 36 bytes\n");
+    mi_mem_int_release("a.cpp", 3, numbers);
+}
+
+TEST_F(HostMemoryTest, PoolsServeThreadsAndADeletedPoolFreesItsLiveBlocks) {
+    miMemblk pool = mi_mem_int_blkcreate("KeloShaderSDK/SDK/keloScatter.cpp", 9, 32);
+    std::atomic<int> zeroed{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&] {
+            for (int i = 0; i < 100; ++i) {
+                void* block = mi_mem_blkallocate(pool);
+                zeroed += block != nullptr && allZero(block, 32) ? 1 : 0;
+                std::memset(block, 0xff, 32);
+                if (i % 2 == 0) {
+                    mi_mem_blkrelease(pool, block);
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(zeroed, 800);
+    EXPECT_EQ(host().memory().leakReport(),
+              "KeloShaderSDK/SDK/keloScatter.cpp:9: pool of 32-byte blocks, 400 live\n");
+    void* fast = mi_mem_blkfallocate(pool);
+    mi_mem_blkfrelease(pool, fast);
+    mi_mem_blkdelete(pool);
+    EXPECT_TRUE(host().memory().liveBlocks().empty());
+}
+
+TEST_F(HostMemoryTest, ReleasingUnknownMemoryIsReportedNotCrashed) {
+    int onStack = 0;
+    void* block = mi_mem_int_allocate("b.cpp", 1, 8);
+    mi_mem_int_release("b.cpp", 2, block);
+    mi_mem_int_release("b.cpp", 3, block);
+    mi_mem_int_release("b.cpp", 4, &onStack);
+    mi_mem_int_release("b.cpp", 5, nullptr);
+    EXPECT_EQ(mi_mem_int_reallocate("b.cpp", 6, &onStack, 16), nullptr);
+    miMemblk pool = mi_mem_int_blkcreate("b.cpp", 7, 16);
+    mi_mem_blkrelease(pool, &onStack);
+    mi_mem_blkdelete(pool);
+    mi_mem_blkdelete(pool);
+    EXPECT_EQ(mi_mem_blkallocate(pool), nullptr);
+
+    const std::vector<vorn::test::HostError> errors = takeHostErrors();
+    const Misuse expected[] = {Misuse::unknownMemory, Misuse::unknownMemory, Misuse::unknownMemory,
+                               Misuse::unknownPool,   Misuse::unknownPool,   Misuse::unknownPool};
+    ASSERT_EQ(errors.size(), std::size(expected));
+    for (size_t i = 0; i < errors.size(); ++i) {
+        EXPECT_EQ(errors[i].kind, expected[i]) << errors[i].text;
+    }
+    EXPECT_NE(errors[0].text.find("b.cpp:3"), std::string::npos);
+}
+
+} // namespace
