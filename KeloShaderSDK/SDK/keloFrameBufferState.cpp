@@ -18,6 +18,7 @@
 
 using kelo::operator*;
 using kelo::operator+;
+using kelo::operator-;
 
 namespace {
 
@@ -268,7 +269,7 @@ void writeSampleValue(miState* state, const FrameBufferRecord& record, bool keep
     miColor value = level.passedValue;
     if (rasterizerMode(state)) {
         const miColor one{1.0f, 1.0f, 1.0f, 1.0f};
-        value = (one + level.opacity * -1.0f) * current + level.passedValue;
+        value = (one - level.opacity) * current + level.passedValue;
     }
     if (!keepAlpha && value.a > 0.0f) {
         value.a = 1.0f;
