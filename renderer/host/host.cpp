@@ -47,6 +47,15 @@ void Host::reset() {
     prepareServiceState();
 }
 
+void Host::setLibrary(const ShaderLibrary* library) {
+    if (library == lifeCycle_.library()) {
+        return;
+    }
+    lifeCycle_.finish(&serviceState_);
+    shaders_.clear();
+    lifeCycle_.setLibrary(library);
+}
+
 void Host::setEcho(bool echo) {
     messages_.setEcho(echo);
     errors_.setEcho(echo);

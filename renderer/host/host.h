@@ -33,7 +33,9 @@ class VORN_HOST_API Host {
     // Runs the due exits, then forgets every item, block, message, context and
     // answer. The library stays loaded.
     void reset();
-    void setLibrary(const ShaderLibrary* library) { lifeCycle_.setLibrary(library); }
+    // Binds the shaders to this library. Changing the library first runs the due
+    // exits of the old one's shaders and forgets their instances.
+    void setLibrary(const ShaderLibrary* library);
     // Echo messages and host errors to stderr (the CLI turns this on).
     void setEcho(bool echo);
 

@@ -21,6 +21,7 @@ class VORN_HOST_API LifeCycle {
   public:
     LifeCycle(ShaderInstances& instances, ErrorReport& errors) : instances_(instances), errors_(errors) {}
 
+    // Forgets the shaders of the previous library; its instances must be gone.
     void setLibrary(const ShaderLibrary* library);
     const ShaderLibrary* library() const { return library_; }
 
