@@ -164,7 +164,11 @@ miBoolean mi_phen_call(void* result, miState* state, void* parameter) {
 
 miBoolean mi_call_shader_x(void* result, miInteger shaderType, miState* state, miTag shader, void* argument) {
     Host& host = Host::instance();
-    if (state == nullptr || host.shaders().find(shader) == nullptr) {
+    if (state == nullptr) {
+        report(Misuse::badArgument, "mi_call_shader_x without a state");
+        return miFALSE;
+    }
+    if (host.shaders().find(shader) == nullptr) {
         report(Misuse::unknownTag,
                "mi_call_shader_x: tag " + std::to_string(shader) + " is not a shader instance");
         return miFALSE;

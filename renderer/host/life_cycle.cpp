@@ -4,6 +4,7 @@
 #include "shader_library.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace vorn::host {
 
@@ -153,7 +154,9 @@ miBoolean LifeCycle::callWithArgument(miTag tag, void* result, miState* state, v
 
 miBoolean LifeCycle::callStateShader(miTag tag, miState* state, miInteger op, miBoolean shaderReturn) {
     miShaderstateArg argument{op, shaderReturn};
-    return callWithArgument(tag, nullptr, state, &argument, miCT_STATE);
+    // State shaders have no result; they still get somewhere to write one.
+    std::max_align_t unusedResult[4] = {};
+    return callWithArgument(tag, unusedResult, state, &argument, miCT_STATE);
 }
 
 void LifeCycle::exit(miTag tag, miState* state) {
