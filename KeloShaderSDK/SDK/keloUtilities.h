@@ -10,7 +10,9 @@
 // which defines keloVornLambert, keloVornLambert_version (answers 2),
 // keloVornLambert_init and keloVornLambert_exit. The object class needs a
 // constructor (miState*, const Parameters*) and a const
-// operator()(Result*, miState*, const Parameters*) returning bool.
+// operator()(Result*, miState*, const Parameters*) returning bool. Shader has
+// members named `state` and `paras`, so name these parameters otherwise
+// (callState, callParameters): -Wshadow rejects the shadowing.
 #pragma once
 
 #include "keloColorMath.h"
