@@ -25,7 +25,7 @@ struct Probe {
 
     Probe() {
         std::string error;
-        library = vorn::host::ShaderLibrary::open(VORN_COLOR_TRANSFORM_PROBE, error);
+        library = vorn::host::ShaderLibrary::open(VORN_PROBE_SHADERS_PATH, error);
         EXPECT_NE(library, nullptr) << error;
         init = reinterpret_cast<Init>(library->symbol("probeInitTransform"));
         render = reinterpret_cast<Render>(library->symbol("probeRenderTransform"));

@@ -1,5 +1,5 @@
-// A small shader library that exports the shader library's internal
-// colour-transform cache, so that its suite can call it through the host.
+// Exports the shader library's internal colour-transform cache from the probe
+// shaders, so that its suite can call it through the host.
 #include "KeloColorTransformCache.h"
 #include "keloExport.h"
 
