@@ -19,10 +19,13 @@ std::map<std::string, TransformPtr>& cachedTransforms() {
 }
 
 // The name is the style of one of the backend's built-in transforms.
+// The configuration comes first, so that the backend's logging is silenced
+// before anything else of it runs.
 TransformPtr resolve(const std::string& name) {
+    const OCIO::ConstConfigRcPtr config = builtinConfig();
     OCIO::BuiltinTransformRcPtr builtin = OCIO::BuiltinTransform::Create();
     builtin->setStyle(name.c_str());
-    return TransformPtr(std::make_shared<LookedUpTransform>(builtinConfig()->getProcessor(builtin)));
+    return TransformPtr(std::make_shared<LookedUpTransform>(config->getProcessor(builtin)));
 }
 
 } // namespace
