@@ -20,7 +20,10 @@ miTag Database::create(miInteger type, size_t size) {
     item->type = type;
     item->size = size;
     const size_t units = (size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
-    item->data = std::make_unique<std::max_align_t[]>(units == 0 ? 1 : units); // value-initialised: zero
+    const size_t allocated = units == 0 ? 1 : units;
+    item->data = std::make_unique<std::max_align_t[]>(allocated);
+    // Value-initialisation leaves max_align_t's padding bytes as they were: zero every byte.
+    std::memset(item->data.get(), 0, allocated * sizeof(std::max_align_t));
     std::lock_guard<std::mutex> lock(mutex_);
     items_.push_back(std::move(item));
     return static_cast<miTag>(items_.size());

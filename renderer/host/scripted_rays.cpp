@@ -29,6 +29,7 @@ miBoolean runOnChild(miTag shader, miInteger resultSize, miState* child, miColor
         std::max<miInteger>({resultSize, instance->resultSize, miInteger{sizeof(miColor)}});
     std::vector<std::max_align_t> result((static_cast<size_t>(size) + sizeof(std::max_align_t) - 1) /
                                          sizeof(std::max_align_t));
+    std::memset(result.data(), 0, result.size() * sizeof(std::max_align_t)); // padding bytes included
     const miBoolean success = host.lifeCycle().call(shader, result.data(), child);
     std::memcpy(&color, result.data(), sizeof color);
     return success;
@@ -90,7 +91,11 @@ miBoolean traceScriptedShadow(miColor* result, miState* state) {
         child->instance = occluder.instance;
         child->dist = occluder.distance;
         child->point = along(state->org, state->dir, occluder.distance);
-        if (!host.lifeCycle().callWithArgument(occluder.shader, result, child, nullptr, miCT_SHADOW)) {
+        const miBoolean goesOn =
+            occluder.standIn
+                ? occluder.standIn(result, child)
+                : host.lifeCycle().callWithArgument(occluder.shader, result, child, nullptr, miCT_SHADOW);
+        if (!goesOn) {
             *result = miColor{0.0f, 0.0f, 0.0f, result->a};
             return miFALSE;
         }
