@@ -11,6 +11,14 @@ using vorn::test::TraceAnswer;
 
 using HostTracingTest = RecordingShadersTest;
 
+ShadowOccluder occluder(miTag shader, miTag instance, double distance) {
+    ShadowOccluder made;
+    made.shader = shader;
+    made.instance = instance;
+    made.distance = distance;
+    return made;
+}
+
 TEST_F(HostTracingTest, ATracedRayRunsItsShaderOnAChildState) {
     const miTag surface = createRecording("recordingShader", {0.3f, 0.2f, 0.1f, 1.0f}, miTRUE);
     TraceAnswer answer;
@@ -53,7 +61,7 @@ TEST_F(HostTracingTest, WithNothingQueuedARayHitsNothing) {
 TEST_F(HostTracingTest, AShadowRayRunsTheOccludersInOrderOnTypeFiveStates) {
     const miTag half = createRecording("recordingShadow", {0.5f, 0.5f, 0.5f, 1.0f}, miTRUE);
     const miTag opaque = createRecording("recordingShadow", {0.0f, 0.0f, 0.0f, 1.0f}, miFALSE);
-    host().tracing().setShadowOccluders({{half, 3, 1.0}, {half, 4, 2.0}});
+    host().tracing().setShadowOccluders({occluder(half, 3, 1.0), occluder(half, 4, 2.0)});
     miColor light{1.0f, 1.0f, 1.0f, 1.0f};
     EXPECT_TRUE(mi_trace_shadow(&light, state()));
     EXPECT_EQ(light.g, 0.25f);
@@ -63,7 +71,7 @@ TEST_F(HostTracingTest, AShadowRayRunsTheOccludersInOrderOnTypeFiveStates) {
     EXPECT_EQ(calls[0].callType, miCT_SHADOW);
     EXPECT_EQ(calls[1].parent, state());
 
-    host().tracing().setShadowOccluders({{opaque, 3, 1.0}, {half, 4, 2.0}});
+    host().tracing().setShadowOccluders({occluder(opaque, 3, 1.0), occluder(half, 4, 2.0)});
     light = {1.0f, 1.0f, 1.0f, 1.0f};
     EXPECT_FALSE(mi_trace_shadow(&light, state()));
     EXPECT_EQ(light.r, 0.0f);
