@@ -136,6 +136,12 @@ TEST_F(BindingTest, AMissingFunctionPrintsTheLookupFailureWithItsName) {
     std::snprintf(expected, sizeof expected, "dlsym failed on \"mi_db_type\" (handle: 0x%p, error: %d)\n",
                   static_cast<void*>(&fakeModule), 0);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), expected);
+
+    // The failure is kept for the handle: later calls neither look up nor print again.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(mi_db_type(7), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(lookupsOf("mi_db_type"), 1);
 }
 
 TEST_F(BindingTest, UnresolvedCallsReturnZeroAndCallNothing) {

@@ -52,13 +52,18 @@ void* lookUp(const char* name) {
     return function;
 }
 
+// Kept in an entry whose lookup failed, so that the failure is reported once
+// per module handle rather than on every call.
+char unresolvableMarker;
+void* const unresolvable = &unresolvableMarker;
+
 void* resolve(FunctionIndex index) {
     void* function = resolvedFunctions[index].load(std::memory_order_acquire);
     if (function == nullptr) {
         function = lookUp(functionNames[index]);
-        resolvedFunctions[index].store(function, std::memory_order_release);
+        resolvedFunctions[index].store(function != nullptr ? function : unresolvable, std::memory_order_release);
     }
-    return function;
+    return function == unresolvable ? nullptr : function;
 }
 
 // What a call gives when its renderer function cannot be resolved: nothing is
