@@ -4,10 +4,12 @@
 #pragma once
 
 #include "host_api.h"
+#include "vorn/mi_state.h"
 #include "vorn/mi_types.h"
 
 #include <array>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -34,6 +36,9 @@ struct ShadowOccluder {
     miTag shader = 0;
     miTag instance = 0; // written into the child state
     double distance = 0.0;
+    // Runs instead of `shader` when set: a test's stand-in for another library's
+    // shadow shader, given the shadow colour and the child state; false stops the ray.
+    std::function<miBoolean(miColor* shadow, miState* child)> standIn;
 };
 
 // One sample of a light (mi_sample_light).
