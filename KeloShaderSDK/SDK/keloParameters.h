@@ -18,15 +18,22 @@ template <typename T> struct ParameterArray {
 
 namespace kelo {
 
+// The parameter's connection entry (for a connected parameter the tag of what it
+// is connected to); 0 when the running shader has no connections.
+inline miInteger connectionEntry(const miState* state, const void* parameter) {
+    const miFunction* shader = state != nullptr ? state->shader : nullptr;
+    if (shader == nullptr || shader->hasConnections != 1 || parameter == nullptr) {
+        return miCONNECTION_NONE;
+    }
+    miInteger entry = miCONNECTION_NONE;
+    std::memcpy(&entry, static_cast<const char*>(parameter) + shader->connectionOffset, sizeof entry);
+    return entry;
+}
+
 // True when the running shader has connections and the parameter's connection
 // entry names a connected shader (entries 0 and -2 mean not connected).
 inline bool isParameterConnected(const miState* state, const void* parameter) {
-    const miFunction* shader = state != nullptr ? state->shader : nullptr;
-    if (shader == nullptr || shader->hasConnections != 1 || parameter == nullptr) {
-        return false;
-    }
-    miInteger entry = 0;
-    std::memcpy(&entry, static_cast<const char*>(parameter) + shader->connectionOffset, sizeof entry);
+    const miInteger entry = connectionEntry(state, parameter);
     return entry != miCONNECTION_NONE && entry != miCONNECTION_UNSET;
 }
 
