@@ -26,7 +26,9 @@ miColor mi_compute_irradiance(miState* state) {
 }
 
 miScalar mi_ambient_occlusion(miState* state, const miAmbientOcclusionOptions* options, miVector* dir) {
-    (void)options;
+    if (options != nullptr) {
+        answers().recordOcclusionOptions(*options);
+    }
     if (dir != nullptr) {
         *dir = answers().occlusionDirection.value_or(state != nullptr ? state->normal : miVector{});
     }

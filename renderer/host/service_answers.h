@@ -1,12 +1,14 @@
 // Settable answers of the renderer services that the stand-in does not compute
 // yet: irradiance, final gathering, ambient occlusion, texture lookups and light
-// profiles. It also counts cache flushes.
+// profiles. It also counts cache flushes and keeps the last occlusion options.
 #pragma once
 
 #include "host_api.h"
+#include "vorn/mi_state.h"
 #include "vorn/mi_types.h"
 
 #include <atomic>
+#include <mutex>
 #include <optional>
 
 namespace vorn::host {
@@ -21,7 +23,15 @@ struct VORN_HOST_API ServiceAnswers {
     miScalar lightProfile = 1.0f;     // mi_lightprofile_sample
     std::atomic<int> cacheFlushes{0}; // mi_flush_cache calls
 
+    // The options record of the last mi_ambient_occlusion call.
+    void recordOcclusionOptions(const miAmbientOcclusionOptions& options);
+    std::optional<miAmbientOcclusionOptions> lastOcclusionOptions() const;
+
     void reset();
+
+  private:
+    mutable std::mutex occlusionMutex_;
+    std::optional<miAmbientOcclusionOptions> occlusionOptions_;
 };
 
 } // namespace vorn::host

@@ -1,0 +1,15 @@
+// keloPassMotionVector2D: the hit point's motion in raster space (z is 0).
+#include "keloPassShader.h"
+#include "keloRasterMotion.h"
+
+template <typename T, typename P> class MotionVector2DComputation {
+  public:
+    MotionVector2DComputation(miState*, const P*) {}
+    void compute(miState* state, const P*, T& value) const { value = kelo::rasterMotion(state); }
+};
+
+using MotionVector2DShader = PassShader<miVector, MotionVector2DParameters,
+                                        MotionVector2DComputation<miVector, MotionVector2DParameters>,
+                                        PassShaderEyeRayFilter, kelo::shaderVersion>;
+
+KELO_SHADER_EXPORTS(keloPassMotionVector2D, MotionVector2DShader, miVector)
