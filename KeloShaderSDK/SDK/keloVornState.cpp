@@ -3,6 +3,8 @@
 // renderer's global lock and publish a fully linked node as the new head.
 #include "keloVornState.h"
 
+#include "keloRendererLock.h"
+
 #include <atomic>
 #include <cstring>
 
@@ -18,25 +20,6 @@ miMemblk findPool(const TlaEntry* entry, miUint id, miUint blockSize) {
     }
     return nullptr;
 }
-
-class GlobalLock {
-  public:
-    explicit GlobalLock(miLock lock) : lock_(lock) {
-        if (lock_ != nullptr) {
-            mi_lock(lock_);
-        }
-    }
-    ~GlobalLock() {
-        if (lock_ != nullptr) {
-            mi_unlock(lock_);
-        }
-    }
-    GlobalLock(const GlobalLock&) = delete;
-    GlobalLock& operator=(const GlobalLock&) = delete;
-
-  private:
-    miLock lock_;
-};
 
 miMemblk addPool(miUint id, miUint blockSize) {
     auto* entry = static_cast<TlaEntry*>(mi_mem_int_allocate(__FILE__, __LINE__, sizeof(TlaEntry)));
@@ -65,7 +48,7 @@ miMemblk get_tla(miLock lock, miUint id, miUint blockSize) {
     if (miMemblk pool = findPool(poolList.load(std::memory_order_acquire), id, blockSize)) {
         return pool;
     }
-    GlobalLock guard(lock);
+    kelo::RendererLock guard(lock);
     if (miMemblk pool = findPool(poolList.load(std::memory_order_acquire), id, blockSize)) {
         return pool;
     }
@@ -73,7 +56,7 @@ miMemblk get_tla(miLock lock, miUint id, miUint blockSize) {
 }
 
 void clr_tla_list(miLock lock) {
-    GlobalLock guard(lock);
+    kelo::RendererLock guard(lock);
     TlaEntry* entry = poolList.exchange(nullptr, std::memory_order_acq_rel);
     while (entry != nullptr) {
         TlaEntry* next = entry->next;
