@@ -8,6 +8,8 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -126,6 +128,29 @@ TEST_F(SdkServicesTest, PoolsAreKeptPerThreadAndBlockSize) {
     EXPECT_NE(getPool(lock, 1, 64), pool);
     LIBRARY_EXPORT(clr_tla_list)(lock);
     EXPECT_TRUE(host().memory().liveBlocks().empty()) << host().memory().leakReport();
+}
+
+TEST_F(SdkServicesTest, ThreadsAddingPoolsAtOnceLoseNone) {
+    auto getPool = LIBRARY_EXPORT(get_tla);
+    const miLock lock = state()->globalLock;
+    constexpr miUint threadCount = 8;
+    std::vector<miMemblk> first(threadCount);
+    std::vector<std::thread> threads;
+    for (miUint id = 0; id < threadCount; ++id) {
+        threads.emplace_back([&, id] { first[id] = getPool(lock, id, 48); });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (miUint id = 0; id < threadCount; ++id) {
+        EXPECT_EQ(getPool(lock, id, 48), first[id]) << "thread " << id;
+    }
+    size_t pools = 0;
+    for (const vorn::host::LiveBlock& block : host().memory().liveBlocks()) {
+        pools += block.pool ? 1 : 0;
+    }
+    EXPECT_EQ(pools, threadCount);
+    LIBRARY_EXPORT(clr_tla_list)(lock);
 }
 
 TEST_F(SdkServicesTest, StacksPushAndPopOnTheirThreadsPool) {
