@@ -84,18 +84,4 @@ void mi_reflection_dir(miVector* dir, miState* state) {
             state->dir.z - twice * state->normal.z};
 }
 
-miBoolean mi_tri_vectors(miState* state, int which, int texture, miVector** a, miVector** b, miVector** c) {
-    (void)state;
-    (void)texture;
-    std::array<miVector, 3>* vectors =
-        vorn::host::Host::instance().tracing().triangleVectors(static_cast<char>(which));
-    if (vectors == nullptr || a == nullptr || b == nullptr || c == nullptr) {
-        return miFALSE;
-    }
-    *a = &(*vectors)[0];
-    *b = &(*vectors)[1];
-    *c = &(*vectors)[2];
-    return miTRUE;
-}
-
 } // extern "C"

@@ -6,10 +6,12 @@ namespace vorn::host {
 
 namespace {
 
-// Longest parent chain that is walked; a longer (or cyclic) chain counts as this deep.
+// Longest parent chain that is walked.
 constexpr size_t deepestChain = 4096;
 
-size_t depthOf(const miState* state) {
+} // namespace
+
+size_t stateDepth(const miState* state) {
     size_t depth = 0;
     for (const miState* ancestor = state->parent; ancestor != nullptr && depth < deepestChain;
          ancestor = ancestor->parent) {
@@ -18,14 +20,12 @@ size_t depthOf(const miState* state) {
     return depth;
 }
 
-} // namespace
-
 miState* prepareChildState(miState* parent, miInteger rayType) {
     if (parent == nullptr || (parent->child == nullptr && parent->renderContext == nullptr)) {
         Host::instance().errors().report(Misuse::badArgument, "trace: the state has no child buffer");
         return nullptr;
     }
-    const size_t depth = depthOf(parent) + 1;
+    const size_t depth = stateDepth(parent) + 1;
     miState* child = parent->child;
     if (child == nullptr || child == parent) {
         child = parent->renderContext->childBuffer(depth);

@@ -5,7 +5,13 @@
 
 #include "vorn/mi_state.h"
 
+#include <cstddef>
+
 namespace vorn::host {
+
+// Number of ancestors of a state (0 for an eye ray); a longer (or cyclic) chain
+// than any render builds counts as that long.
+size_t stateDepth(const miState* state);
 
 // Null (reported) when the parent has neither a child buffer nor a render context. A parent
 // without a child buffer is given the render context's.

@@ -13,9 +13,24 @@ std::string tagText(miTag tag) {
     return "tag " + std::to_string(tag);
 }
 
+// Reports go out without the database lock.
+void releaseLock(std::unique_lock<std::mutex>& lock) {
+    if (lock.owns_lock()) {
+        lock.unlock();
+    }
+}
+
 } // namespace
 
+std::unique_lock<std::mutex> Database::readLock() const {
+    return frozen_ ? std::unique_lock<std::mutex>() : std::unique_lock<std::mutex>(mutex_);
+}
+
 miTag Database::create(miInteger type, size_t size) {
+    if (frozen_) {
+        errors_.report(Misuse::badArgument, "the database is frozen while rendering: no item is created");
+        return 0;
+    }
     auto item = std::make_unique<Item>();
     item->type = type;
     item->size = size;
@@ -31,12 +46,18 @@ miTag Database::create(miInteger type, size_t size) {
 
 miTag Database::createString(const std::string& text) {
     const miTag tag = create(miDB_STRING, text.size() + 1);
+    if (tag == 0) {
+        return 0;
+    }
     std::memcpy(data(tag), text.c_str(), text.size() + 1);
     return tag;
 }
 
 miTag Database::createUserData(const void* payload, size_t size, miTag next, miTag label) {
     const miTag tag = create(miDB_USERDATA, sizeof(miUserdata) + size);
+    if (tag == 0) {
+        return 0;
+    }
     auto* header = static_cast<miUserdata*>(data(tag));
     header->label = label;
     header->next = next;
@@ -61,24 +82,24 @@ Database::Item* Database::find(miTag tag) {
 }
 
 bool Database::contains(miTag tag) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    const auto lock = readLock();
     return find(tag) != nullptr;
 }
 
 miInteger Database::type(miTag tag) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    const auto lock = readLock();
     const Item* item = find(tag);
     return item != nullptr ? item->type : miDB_NONE;
 }
 
 size_t Database::size(miTag tag) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    const auto lock = readLock();
     const Item* item = find(tag);
     return item != nullptr ? item->size : 0;
 }
 
 void* Database::data(miTag tag) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    const auto lock = readLock();
     const Item* item = find(tag);
     return item != nullptr ? item->data.get() : nullptr;
 }
@@ -87,10 +108,10 @@ void* Database::access(miTag tag) {
     if (tag == 0) {
         return nullptr;
     }
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock = readLock();
     Item* item = find(tag);
     if (item == nullptr) {
-        lock.unlock();
+        releaseLock(lock);
         errors_.report(Misuse::unknownTag, "mi_db_access: " + tagText(tag) + " names no item");
         return nullptr;
     }
@@ -99,29 +120,30 @@ void* Database::access(miTag tag) {
 }
 
 void Database::unpin(miTag tag) {
-    std::unique_lock<std::mutex> lock(mutex_);
+    std::unique_lock<std::mutex> lock = readLock();
     Item* item = find(tag);
     if (item == nullptr) {
-        lock.unlock();
+        releaseLock(lock);
         errors_.report(Misuse::unknownTag, "mi_db_unpin: " + tagText(tag) + " names no item");
         return;
     }
-    if (item->pins == 0) {
-        lock.unlock();
-        errors_.report(Misuse::unbalancedUnpin, "mi_db_unpin: " + tagText(tag) + " is not pinned");
-        return;
+    int pins = item->pins.load();
+    while (pins > 0 && !item->pins.compare_exchange_weak(pins, pins - 1)) {
     }
-    --item->pins;
+    if (pins == 0) {
+        releaseLock(lock);
+        errors_.report(Misuse::unbalancedUnpin, "mi_db_unpin: " + tagText(tag) + " is not pinned");
+    }
 }
 
 int Database::pins(miTag tag) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    const auto lock = readLock();
     const Item* item = find(tag);
-    return item != nullptr ? item->pins : 0;
+    return item != nullptr ? item->pins.load() : 0;
 }
 
 std::vector<PinnedItem> Database::pinnedItems() const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    const auto lock = readLock();
     std::vector<PinnedItem> pinned;
     for (size_t i = 0; i < items_.size(); ++i) {
         if (items_[i]->pins > 0) {

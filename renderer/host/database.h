@@ -1,7 +1,8 @@
 // The scene database: tagged items of raw, zeroed data (strings, user-data
 // elements, objects, instances, lights, cameras, materials, shader instances).
 // Access pins an item and unpin releases it; the pin count of each item can be
-// inspected, and misuse goes to the host's error report.
+// inspected, and misuse goes to the host's error report. While frozen (during a
+// render) no item is created and every read takes no lock; pin counts are atomic.
 #pragma once
 
 #include "error_report.h"
@@ -9,6 +10,7 @@
 #include "vorn/mi_codes.h"
 #include "vorn/mi_types.h"
 
+#include <atomic>
 #include <cstddef>
 #include <memory>
 #include <mutex>
@@ -27,7 +29,8 @@ class VORN_HOST_API Database {
   public:
     explicit Database(ErrorReport& errors) : errors_(errors) {}
 
-    // A new item of `size` zeroed bytes (16-byte aligned); its tag is never 0.
+    // A new item of `size` zeroed bytes (16-byte aligned); its tag is never 0, except
+    // when the database is frozen (reported).
     miTag create(miInteger type, size_t size);
     // A NUL-terminated string item.
     miTag createString(const std::string& text);
@@ -47,20 +50,24 @@ class VORN_HOST_API Database {
     std::vector<PinnedItem> pinnedItems() const;
 
     void clear();
+    void setFrozen(bool frozen) { frozen_ = frozen; }
 
   private:
     struct Item {
         miInteger type;
         size_t size;
         std::unique_ptr<std::max_align_t[]> data;
-        int pins = 0;
+        std::atomic<int> pins{0};
     };
     const Item* find(miTag tag) const;
     Item* find(miTag tag);
+    // Holds the mutex unless the database is frozen.
+    std::unique_lock<std::mutex> readLock() const;
 
     ErrorReport& errors_;
     mutable std::mutex mutex_;
     std::vector<std::unique_ptr<Item>> items_; // tag = index + 1
+    std::atomic<bool> frozen_{false};
 };
 
 } // namespace vorn::host

@@ -22,7 +22,7 @@ miUint FrameBufferSets::add(miTag set, const std::string& name) {
 }
 
 miFrameBufferCollection* FrameBufferSets::find(miTag set) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    const auto lock = frozen_ ? std::unique_lock<std::mutex>() : std::unique_lock<std::mutex>(mutex_);
     auto found = sets_.find(set);
     return found != sets_.end() ? found->second.get() : nullptr;
 }

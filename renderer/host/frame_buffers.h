@@ -6,6 +6,7 @@
 #include "host_api.h"
 #include "vorn/mi_types.h"
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,7 +24,8 @@ namespace vorn::host {
 
 class Database;
 
-// The collections of the scene, each under a database tag.
+// The collections of the scene, each under a database tag. While frozen (during a
+// render) none is added and lookups take no lock.
 class VORN_HOST_API FrameBufferSets {
   public:
     explicit FrameBufferSets(Database& database) : database_(database) {}
@@ -33,11 +35,13 @@ class VORN_HOST_API FrameBufferSets {
     // Null for an unknown tag.
     miFrameBufferCollection* find(miTag set);
     void clear();
+    void setFrozen(bool frozen) { frozen_ = frozen; }
 
   private:
     Database& database_;
     std::mutex mutex_;
     std::map<miTag, std::unique_ptr<miFrameBufferCollection>> sets_;
+    std::atomic<bool> frozen_{false};
 };
 
 // The values of the current sample, all zero when the sample begins.

@@ -44,8 +44,31 @@ class RunningShader {
 
 void LifeCycle::setLibrary(const ShaderLibrary* library) {
     library_ = library;
+    addedLibraries_.clear();
     exports_.clear();
     initOrder_.clear();
+}
+
+void LifeCycle::addLibrary(const ShaderLibrary* library) {
+    if (library != nullptr) {
+        addedLibraries_.push_back(library);
+    }
+}
+
+const ShaderLibrary* LifeCycle::libraryExporting(const std::string& name) const {
+    if (library_ != nullptr && library_->symbol(name.c_str()) != nullptr) {
+        return library_;
+    }
+    for (const ShaderLibrary* library : addedLibraries_) {
+        if (library->symbol(name.c_str()) != nullptr) {
+            return library;
+        }
+    }
+    return nullptr;
+}
+
+bool LifeCycle::exports(const std::string& exportName) const {
+    return libraryExporting(exportName) != nullptr;
 }
 
 ShaderExports* LifeCycle::exportsOf(const std::string& name) {
@@ -57,16 +80,17 @@ ShaderExports* LifeCycle::exportsOf(const std::string& name) {
         errors_.report(Misuse::shaderLibrary, "no shader library is loaded for " + name);
         return nullptr;
     }
-    ShaderExports exports;
-    exports.name = name;
-    exports.shader = library_->symbol(name.c_str());
-    if (exports.shader == nullptr) {
+    const ShaderLibrary* library = libraryExporting(name);
+    if (library == nullptr) {
         errors_.report(Misuse::shaderLibrary, library_->path() + " does not export " + name);
         return nullptr;
     }
-    exports.version = library_->symbol((name + "_version").c_str());
-    exports.init = library_->symbol((name + "_init").c_str());
-    exports.exit = library_->symbol((name + "_exit").c_str());
+    ShaderExports exports;
+    exports.name = name;
+    exports.shader = library->symbol(name.c_str());
+    exports.version = library->symbol((name + "_version").c_str());
+    exports.init = library->symbol((name + "_init").c_str());
+    exports.exit = library->symbol((name + "_exit").c_str());
     if (exports.version != nullptr) {
         const int version = exportAs<VersionFunction>(exports.version)();
         if (version != expectedVersion) {

@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace vorn::host {
 
@@ -21,9 +22,14 @@ class VORN_HOST_API LifeCycle {
   public:
     LifeCycle(ShaderInstances& instances, ErrorReport& errors) : instances_(instances), errors_(errors) {}
 
-    // Forgets the shaders of the previous library; its instances must be gone.
+    // Forgets the shaders of the previous library (and of the added ones); their
+    // instances must be gone.
     void setLibrary(const ShaderLibrary* library);
     const ShaderLibrary* library() const { return library_; }
+    // A further library (other libraries' shaders); searched after the main one.
+    void addLibrary(const ShaderLibrary* library);
+    // Whether a loaded library exports the shader.
+    bool exports(const std::string& exportName) const;
 
     // Creates an instance of the export and runs the life cycle up to its instance
     // init, with `callType` answered by query 140 meanwhile; `beforeInit` may connect
@@ -46,12 +52,15 @@ class VORN_HOST_API LifeCycle {
 
   private:
     ShaderExports* exportsOf(const std::string& name);
+    // The first library that exports the name, or null.
+    const ShaderLibrary* libraryExporting(const std::string& name) const;
     void runShaderLevelInit(ShaderExports& exports, miState* state, miInteger callType);
     void runInstanceInit(ShaderInstance& instance, miState* state);
 
     ShaderInstances& instances_;
     ErrorReport& errors_;
     const ShaderLibrary* library_ = nullptr;
+    std::vector<const ShaderLibrary*> addedLibraries_;
     std::map<std::string, ShaderExports> exports_;
     std::vector<std::string> initOrder_;
 };

@@ -4,6 +4,7 @@
 #include "host_api.h"
 #include "vorn/mi_types.h"
 
+#include <atomic>
 #include <cstddef>
 #include <map>
 #include <mutex>
@@ -30,6 +31,7 @@ class VORN_HOST_API QueryAnswers {
     };
     mutable std::mutex mutex_;
     std::map<miInteger, Answer> answers_;
+    std::atomic<bool> empty_{true}; // lets the host's own answers go without the lock
 };
 
 } // namespace vorn::host

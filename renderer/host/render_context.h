@@ -17,6 +17,10 @@
 #include <utility>
 #include <vector>
 
+namespace vorn::host {
+class RenderThread;
+} // namespace vorn::host
+
 struct VORN_HOST_API miRenderContext {
     miRenderContext(); // creates "vornbase"
 
@@ -39,6 +43,9 @@ struct VORN_HOST_API miRenderContext {
 
     // Call types of the running calls; query 140 answers the innermost.
     std::vector<miInteger> callTypes;
+
+    // The render thread whose ray tree this is; null: tracing takes the scripted answers.
+    vorn::host::RenderThread* renderThread = nullptr;
 
   private:
     std::map<std::tuple<const miState*, miTag, size_t>, std::vector<std::max_align_t>> evaluations_;

@@ -17,6 +17,10 @@ size_t roundedToEntries(size_t size) {
 
 ShaderInstances::~ShaderInstances() = default;
 
+std::unique_lock<std::mutex> ShaderInstances::readLock() const {
+    return frozen_ ? std::unique_lock<std::mutex>() : std::unique_lock<std::mutex>(mutex_);
+}
+
 ShaderInstance& ShaderInstances::create(ShaderExports& exports, const void* block, size_t size) {
     const size_t blockSize = roundedToEntries(size);
     // The block, then one connection entry per 4-byte word of it.
@@ -43,7 +47,7 @@ ShaderInstance& ShaderInstances::create(ShaderExports& exports, const void* bloc
 }
 
 ShaderInstance* ShaderInstances::find(miTag tag) {
-    std::lock_guard<std::mutex> lock(mutex_);
+    const auto lock = readLock();
     auto found = instances_.find(tag);
     return found != instances_.end() ? found->second.get() : nullptr;
 }
@@ -134,7 +138,7 @@ miInteger ShaderInstances::entry(const ShaderInstance& instance, size_t offset) 
 }
 
 const std::vector<unsigned char>* ShaderInstances::value(miTag source) const {
-    std::lock_guard<std::mutex> lock(mutex_);
+    const auto lock = readLock();
     auto found = values_.find(source);
     return found != values_.end() ? &found->second : nullptr;
 }
@@ -148,6 +152,9 @@ miInteger ShaderInstances::resultSize(miTag source) {
 }
 
 void ShaderInstances::countEvaluation(miTag tag, size_t offset) {
+    if (frozen_) {
+        return;
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     ++evaluations_[{tag, offset}];
 }

@@ -3,7 +3,9 @@
 // the instance's database item. One 32-bit connection entry per 4-byte word of
 // the block follows it at miFunction::connectionOffset. A connected parameter's
 // entry holds the tag of what it is connected to: another shader instance, or a
-// plain value the test gave. -1 marks an invalid connection.
+// plain value the test gave. -1 marks an invalid connection. While frozen (during
+// a render) no instance or value is added, lookups take no lock and
+// evaluations are not counted.
 #pragma once
 
 #include "database.h"
@@ -12,6 +14,7 @@
 #include "locks.h"
 #include "vorn/mi_state.h"
 
+#include <atomic>
 #include <cstddef>
 #include <map>
 #include <memory>
@@ -75,9 +78,12 @@ class VORN_HOST_API ShaderInstances {
     int evaluations(miTag instance, size_t offset) const;
 
     void clear();
+    void setFrozen(bool frozen) { frozen_ = frozen; }
 
   private:
     bool validParameter(miTag instance, size_t offset, const char* what);
+    // Holds the mutex unless the instances are frozen.
+    std::unique_lock<std::mutex> readLock() const;
 
     Database& database_;
     ErrorReport& errors_;
@@ -86,6 +92,7 @@ class VORN_HOST_API ShaderInstances {
     std::vector<miTag> order_;
     std::map<miTag, std::vector<unsigned char>> values_;
     std::map<std::pair<miTag, size_t>, int> evaluations_;
+    std::atomic<bool> frozen_{false};
 };
 
 } // namespace vorn::host

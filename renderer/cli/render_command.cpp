@@ -1,0 +1,98 @@
+#include "render_command.h"
+
+#include "progress_display.h"
+#include "render_output.h"
+#include "scene_loader.h"
+#include "shader_library.h"
+
+#include <filesystem>
+#include <iomanip>
+#include <memory>
+#include <ostream>
+#include <unistd.h>
+
+namespace vorn::cli {
+
+namespace {
+
+struct Libraries {
+    std::unique_ptr<host::ShaderLibrary> shaders;
+    std::unique_ptr<host::ShaderLibrary> standIns;
+};
+
+bool loadLibraries(const RenderCommand& command, Libraries& libraries, std::ostream& err) {
+    std::string error;
+    libraries.shaders = host::ShaderLibrary::open(command.library, error);
+    if (libraries.shaders) {
+        libraries.standIns = host::ShaderLibrary::open(command.standIns, error);
+    }
+    if (!libraries.standIns) {
+        err << "vornrender: " << error << '\n';
+        return false;
+    }
+    host::Host& host = host::Host::instance();
+    host.setLibrary(libraries.shaders.get());
+    host.lifeCycle().addLibrary(libraries.standIns.get());
+    return true;
+}
+
+host::RenderedImage renderWithProgress(const scene::ExportedScene& scene, std::ostream& err) {
+    ProgressDisplay display(err, isatty(STDERR_FILENO) != 0);
+    return host::render(*scene.traced, scene.settings,
+                        [&display](size_t done, size_t total) { display.update(done, total); });
+}
+
+void reportSpeed(const host::RenderedImage& image, int threads, std::ostream& out) {
+    const double perSecond = image.seconds > 0.0 ? static_cast<double>(image.samples) / image.seconds : 0.0;
+    out << "rendered " << image.width << " x " << image.height << " (" << image.samples << " samples) in "
+        << std::fixed << std::setprecision(3) << image.seconds << " s with " << threads
+        << " threads: " << std::setprecision(0) << perSecond << " samples/s\n";
+}
+
+// Runs the shader exits, then lists what the host still holds; true when that is nothing.
+bool reportLeftovers(std::ostream& out) {
+    host::Host& host = host::Host::instance();
+    host.lifeCycle().finish(host.serviceState());
+    const std::string blocks = host.memory().leakReport();
+    const std::vector<host::PinnedItem> pinned = host.database().pinnedItems();
+    out << "memory: " << (blocks.empty() ? "every block released\n" : "blocks still held:\n" + blocks);
+    out << "pins: " << (pinned.empty() ? "none" : std::to_string(pinned.size()) + " items still pinned")
+        << '\n';
+    for (const host::PinnedItem& item : pinned) {
+        out << "  tag " << item.tag << ": " << item.pins << " pins\n";
+    }
+    return blocks.empty() && pinned.empty();
+}
+
+} // namespace
+
+int runRenderCommand(const RenderCommand& command, std::ostream& out, std::ostream& err) {
+    Libraries libraries;
+    if (!loadLibraries(command, libraries, err)) {
+        return 1;
+    }
+    host::Host& host = host::Host::instance();
+    host.setEcho(true);
+    scene::ExportedScene scene;
+    std::string error;
+    if (!scene::loadScene(command.scene, {command.threads, command.samplesPerPixel}, host, scene, error)) {
+        err << "vornrender: " << error << '\n';
+        return 2;
+    }
+    const host::RenderedImage image = renderWithProgress(scene, err);
+    std::vector<std::string> written;
+    const std::string stem = std::filesystem::path(command.scene).stem().string();
+    const bool wrote = writeRenderOutput(image, command.output, stem, written, error);
+    for (const std::string& file : written) {
+        out << "wrote " << file << '\n';
+    }
+    if (!wrote) {
+        err << "vornrender: " << error << '\n';
+    }
+    reportSpeed(image, scene.settings.threads, out);
+    const bool clean = reportLeftovers(out);
+    host.reset();
+    return wrote && clean ? 0 : 1;
+}
+
+} // namespace vorn::cli

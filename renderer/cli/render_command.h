@@ -1,0 +1,27 @@
+// vornrender SCENE.json -o OUTDIR: loads the shader library and the stand-ins,
+// reads and exports the scene, renders it with progress, writes the images,
+// then reports the time, the samples per second and what the host still holds
+// (memory blocks and pins, which must be none).
+#pragma once
+
+#include <iosfwd>
+#include <optional>
+#include <string>
+
+namespace vorn::cli {
+
+struct RenderCommand {
+    std::string scene;
+    std::string output;
+    std::string library;  // the shader library
+    std::string standIns; // the stand-ins for other libraries' shaders
+    std::optional<int> threads;
+    std::optional<int> samplesPerPixel;
+};
+
+// Exit codes: 0 rendered and clean; 1 the libraries cannot be loaded, a file
+// cannot be written, or the host still holds memory or pins; 2 a bad scene
+// (one message, nothing written).
+int runRenderCommand(const RenderCommand& command, std::ostream& out, std::ostream& err);
+
+} // namespace vorn::cli

@@ -1,0 +1,171 @@
+#include "hit_state.h"
+
+#include "geometry_bridge.h"
+#include "host.h"
+#include "matrix_math.h"
+#include "scene_tracing.h"
+
+#include <cmath>
+
+namespace vorn::host {
+
+namespace {
+
+using geometry::Vec3;
+
+constexpr double pi = 3.14159265358979323846;
+constexpr double smallestDeterminant = 1e-12;
+
+// Partial derivatives of the sphere's parameterisation u = 0.5 + atan2(n.z, n.x) / 2pi, v = acos(n.y) / pi.
+int sphereDerivatives(const geometry::Sphere& sphere, const Vec3& normal, miVector* derivatives) {
+    const double phi = std::atan2(normal.z, normal.x);
+    const double theta = std::acos(std::fmax(-1.0, std::fmin(1.0, normal.y)));
+    const double r = sphere.radius;
+    derivatives[0] =
+        toMiVector(Vec3{-std::sin(theta) * std::sin(phi), 0, std::sin(theta) * std::cos(phi)} * (2 * pi * r));
+    derivatives[1] = toMiVector(
+        Vec3{std::cos(theta) * std::cos(phi), -std::sin(theta), std::cos(theta) * std::sin(phi)} * (pi * r));
+    return 2;
+}
+
+int meshDerivatives(const geometry::Mesh& mesh, uint32_t triangle, miVector* derivatives) {
+    if (mesh.uvs.empty()) {
+        return 0;
+    }
+    const geometry::Triangle& t = mesh.triangles[triangle];
+    const Vec3 dp1 = mesh.positions[t.v[1]] - mesh.positions[t.v[0]];
+    const Vec3 dp2 = mesh.positions[t.v[2]] - mesh.positions[t.v[0]];
+    const Vec3 duv1 = mesh.uvs[t.v[1]] - mesh.uvs[t.v[0]];
+    const Vec3 duv2 = mesh.uvs[t.v[2]] - mesh.uvs[t.v[0]];
+    const double determinant = duv1.x * duv2.y - duv2.x * duv1.y;
+    if (std::fabs(determinant) < smallestDeterminant) {
+        return 0;
+    }
+    derivatives[0] = toMiVector((dp1 * duv2.y - dp2 * duv1.y) * (1.0 / determinant));
+    derivatives[1] = toMiVector((dp2 * duv1.x - dp1 * duv2.x) * (1.0 / determinant));
+    return 2;
+}
+
+// The triangle's vertices in object space and their texture vectors.
+void triangleVectors(const geometry::Mesh& mesh, uint32_t triangle, const miInstance* instance,
+                     miRayHit& record) {
+    const geometry::Triangle& t = mesh.triangles[triangle];
+    for (int k = 0; k < 3; ++k) {
+        const miVector world = toMiVector(mesh.positions[t.v[k]]);
+        record.vertexPositions[k] = instance != nullptr ? transformPoint(world, instance->toObject) : world;
+        record.vertexTextures[k] = mesh.uvs.empty() ? miVector{} : toMiVector(mesh.uvs[t.v[k]]);
+    }
+    record.hasTriangle = true;
+}
+
+const miInstance* instanceRecord(miTag tag) {
+    Database& database = Host::instance().database();
+    return database.type(tag) == miDB_INSTANCE ? static_cast<const miInstance*>(database.data(tag)) : nullptr;
+}
+
+const miMaterial* materialRecord(miTag tag) {
+    Database& database = Host::instance().database();
+    return database.type(tag) == miDB_MATERIAL ? static_cast<const miMaterial*>(database.data(tag)) : nullptr;
+}
+
+int surfaceDerivatives(const TracedScene& scene, const geometry::Hit& hit, miVector* derivatives) {
+    const geometry::SceneGeometry& shapes = scene.geometry();
+    switch (shapes.kind(hit.shape)) {
+    case geometry::SceneGeometry::Kind::sphere:
+        return sphereDerivatives(shapes.sphere(hit.shape), hit.geometricNormal, derivatives);
+    case geometry::SceneGeometry::Kind::plane:
+        return 0;
+    case geometry::SceneGeometry::Kind::mesh:
+        return meshDerivatives(shapes.mesh(hit.shape), hit.triangle, derivatives);
+    }
+    return 0;
+}
+
+void fillRecord(const TracedScene& scene, const geometry::Hit& hit, const TracedObject& object,
+                miRayHit& record) {
+    record.shape = hit.shape;
+    record.triangle = hit.triangle;
+    record.textures[0] = toMiVector(hit.uv);
+    record.hasTriangle = false;
+    if (scene.geometry().kind(hit.shape) == geometry::SceneGeometry::Kind::mesh) {
+        triangleVectors(scene.geometry().mesh(hit.shape), hit.triangle, instanceRecord(object.instance),
+                        record);
+    }
+}
+
+// Normals facing the ray: dot_nd is never positive.
+void faceTheRay(miState& state, Vec3 normal, Vec3 geometricNormal, const Vec3& direction) {
+    state.invertedNormal = 0;
+    if (dot(geometricNormal, direction) > 0) {
+        normal = -normal;
+        geometricNormal = -geometricNormal;
+        state.invertedNormal = 1;
+    }
+    state.normal = toMiVector(normal);
+    state.normalGeom = toMiVector(geometricNormal);
+    state.dot_nd = static_cast<miScalar>(dot(normal, direction));
+}
+
+} // namespace
+
+void fillHitState(miState& state, const TracedScene& scene, const geometry::Ray& ray,
+                  const geometry::Hit& hit, miRayHit& record) {
+    const TracedObject& object = scene.object(hit.shape);
+    fillRecord(scene, hit, object, record);
+    state.org = toMiVector(ray.origin);
+    state.dir = toMiVector(ray.direction);
+    state.dist = hit.t;
+    state.point = toMiVector(hit.point);
+    faceTheRay(state, hit.normal, hit.geometricNormal, ray.direction);
+    state.instance = object.instance;
+    state.object = object.object;
+    state.material = object.material;
+    state.label = object.label;
+    if (const miMaterial* material = materialRecord(object.material)) {
+        state.volume = material->volume;
+        if (material->environment != 0) {
+            state.environment = material->environment;
+        }
+    }
+    state.lightInstance = 0;
+    state.primitive = &record;
+    state.hit = &record;
+    state.primitiveIndex = hit.triangle;
+    state.bary[0] = hit.bary[0];
+    state.bary[1] = hit.bary[1];
+    state.bary[2] = hit.bary[2];
+    state.bary[3] = 0.0f;
+    state.texList = record.textures;
+    state.textureCount = 1;
+    state.derivCount = surfaceDerivatives(scene, hit, record.derivatives);
+    state.derivs = record.derivatives;
+    state.bumpCount = 0;
+}
+
+void fillMissState(miState& state, const geometry::Ray& ray) {
+    state.org = toMiVector(ray.origin);
+    state.dir = toMiVector(ray.direction);
+    state.dist = 0.0;
+    state.point = toMiVector(ray.origin + ray.direction * 1e6);
+    state.instance = 0;
+    state.object = 0;
+    state.material = 0;
+    state.lightInstance = 0;
+    state.primitive = nullptr;
+    state.hit = nullptr;
+}
+
+miBoolean sceneTriangleVectors(miState* state, int which, miVector** a, miVector** b, miVector** c) {
+    const miRayHit* hit = state != nullptr ? state->hit : nullptr;
+    if (hit == nullptr || !hit->hasTriangle || a == nullptr || b == nullptr || c == nullptr ||
+        (which != 'p' && which != 't')) {
+        return miFALSE;
+    }
+    miVector* vectors = const_cast<miVector*>(which == 'p' ? hit->vertexPositions : hit->vertexTextures);
+    *a = &vectors[0];
+    *b = &vectors[1];
+    *c = &vectors[2];
+    return miTRUE;
+}
+
+} // namespace vorn::host

@@ -1,0 +1,19 @@
+// Fills a state from the hit of a traced ray: the ray, the hit point, the
+// normals turned to face the ray (the state's invertedNormal records a turn),
+// the instance, object and material, barycentrics, texture space 0 and the
+// surface derivatives, all backed by the depth's hit record.
+#pragma once
+
+#include "ray.h"
+#include "ray_hit.h"
+#include "traced_scene.h"
+#include "vorn/mi_state.h"
+
+namespace vorn::host {
+
+void fillHitState(miState& state, const TracedScene& scene, const geometry::Ray& ray,
+                  const geometry::Hit& hit, miRayHit& record);
+// A ray that hit nothing: no instance, unbounded length, the point far along the ray.
+void fillMissState(miState& state, const geometry::Ray& ray);
+
+} // namespace vorn::host

@@ -1,0 +1,18 @@
+// The renderer's record of a hit (miState::hit, also the state's primitive):
+// the storage behind the texture list and the surface derivatives of a state
+// that a traced ray filled, and the hit triangle's vertex vectors.
+#pragma once
+
+#include "vorn/mi_types.h"
+
+#include <cstdint>
+
+struct miRayHit {
+    uint32_t shape = 0;
+    uint32_t triangle = 0;
+    miVector textures[1] = {};        // texture space 0 (miState::texList)
+    miVector derivatives[2] = {};     // dPdu, dPdv in internal space (miState::derivs)
+    bool hasTriangle = false;         // a mesh was hit: the vertex vectors below are set
+    miVector vertexPositions[3] = {}; // object space ('p' of mi_tri_vectors)
+    miVector vertexTextures[3] = {};  // texture space 0 ('t')
+};

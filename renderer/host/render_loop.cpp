@@ -1,0 +1,215 @@
+#include "render_loop.h"
+
+#include "camera_rays.h"
+#include "geometry_bridge.h"
+#include "host.h"
+#include "ray_tracer.h"
+#include "render_thread.h"
+#include "scene_freeze.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace vorn::host {
+
+namespace {
+
+struct Tile {
+    int x0, y0, x1, y1;
+};
+
+std::vector<Tile> tilesOf(int width, int height, int size) {
+    std::vector<Tile> tiles;
+    for (int y = 0; y < height; y += size) {
+        for (int x = 0; x < width; x += size) {
+            tiles.push_back({x, y, std::min(x + size, width), std::min(y + size, height)});
+        }
+    }
+    return tiles;
+}
+
+double radicalInverseBase2(unsigned n) {
+    double value = 0.0;
+    for (double factor = 0.5; n > 0; n >>= 1, factor *= 0.5) {
+        value += (n & 1u) * factor;
+    }
+    return value;
+}
+
+// Sample s of n within its pixel: stratified along x, the radical inverse along y
+// (the centre for a single sample).
+void samplePosition(int s, int n, double& x, double& y) {
+    x = (s + 0.5) / n;
+    y = radicalInverseBase2(static_cast<unsigned>(s)) + 0.5 / n;
+    y -= static_cast<int>(y);
+}
+
+std::vector<std::string> bufferNames(const TracedScene& scene) {
+    std::vector<std::string> names{eyeResultLayer};
+    const miFrameBufferCollection* buffers =
+        Host::instance().frameBuffers().find(scene.camera()->frameBufferSet);
+    if (buffers != nullptr) {
+        names.insert(names.end(), buffers->names.begin(), buffers->names.end());
+    }
+    return names;
+}
+
+// One render thread: its render state, the tiles it takes, the pixels it fills.
+class RenderWorker {
+  public:
+    RenderWorker(const TracedScene& scene, miRenderContext& context, miUint number, int samples,
+                 RenderedImage& image)
+        : thread_(scene, context, number), samples_(samples), image_(image), sums_(image.buffers.size()) {
+        template_.version = 2;
+        template_.threadNumber = number;
+        template_.camera = scene.camera();
+        template_.options = &Host::instance().scene().options();
+        template_.globalLock = Host::instance().globalLock();
+        template_.renderContext = &context;
+        template_.cameraInstance = scene.cameraInstance();
+        template_.type = miRAY_EYE;
+        template_.iorIn = 1.0f;
+        template_.ior = 1.0f;
+        template_.child = context.childBuffer(1);
+    }
+
+    void run(const std::vector<Tile>& tiles, std::atomic<size_t>& next, std::atomic<size_t>& done) {
+        miState state = template_;
+        runStateShaders(state, miSHADERSTATE_STATE_INIT);
+        for (size_t t = next++; t < tiles.size(); t = next++) {
+            renderTile(tiles[t]);
+            ++done;
+        }
+        state = template_;
+        runStateShaders(state, miSHADERSTATE_STATE_EXIT);
+    }
+
+  private:
+    void runStateShaders(miState& state, miInteger op, miBoolean eyeResult = miFALSE) {
+        for (miTag shader : thread_.scene().stateShaders()) {
+            Host::instance().lifeCycle().callStateShader(shader, &state, op, eyeResult);
+        }
+    }
+
+    void renderTile(const Tile& tile) {
+        for (int y = tile.y0; y < tile.y1; ++y) {
+            for (int x = tile.x0; x < tile.x1; ++x) {
+                renderPixel(x, y);
+            }
+        }
+    }
+
+    void renderPixel(int x, int y) {
+        std::fill(sums_.begin(), sums_.end(), miColor{});
+        for (int s = 0; s < samples_; ++s) {
+            renderSample(x, y, s);
+        }
+        const size_t row = static_cast<size_t>(image_.height - 1 - y);
+        const size_t offset = (row * static_cast<size_t>(image_.width) + static_cast<size_t>(x)) * 4;
+        const float scale = 1.0f / static_cast<float>(samples_);
+        for (size_t b = 0; b < sums_.size(); ++b) {
+            float* pixel = &image_.buffers[b].rgba[offset];
+            pixel[0] = sums_[b].r * scale;
+            pixel[1] = sums_[b].g * scale;
+            pixel[2] = sums_[b].b * scale;
+            pixel[3] = sums_[b].a * scale;
+        }
+    }
+
+    void renderSample(int x, int y, int s) {
+        miRenderContext& context = thread_.context();
+        context.beginSample();
+        thread_.forgetAllLightLoops();
+        miState eye = template_;
+        eye.rasterX = static_cast<miScalar>(x);
+        eye.rasterY = static_cast<miScalar>(y);
+        eye.sampleNumber = (y * image_.width + x) * samples_ + s + 1;
+        runStateShaders(eye, miSHADERSTATE_SAMPLE_INIT);
+        double dx = 0.5, dy = 0.5;
+        samplePosition(s, samples_, dx, dy);
+        const TracedScene& scene = thread_.scene();
+        const geometry::Ray ray = eyeRay(*scene.camera(), *scene.cameraRecord(), x + dx, y + dy);
+        miColor colour{};
+        const miBoolean result = shadeEyeRay(eye, ray, &colour);
+        runStateShaders(eye, miSHADERSTATE_SAMPLE_EXIT, result);
+        add(sums_[0], colour);
+        for (size_t b = 1; b < sums_.size(); ++b) {
+            add(sums_[b], context.sample.get(static_cast<miUint>(b)));
+        }
+    }
+
+    // Through the camera's lens shader when it has one: the lens traces the ray itself.
+    miBoolean shadeEyeRay(miState& eye, const geometry::Ray& ray, miColor* colour) {
+        const miTag lens = thread_.scene().camera()->lens;
+        if (lens == 0) {
+            return shadeRay(thread_, eye, ray, RayClass::eye, colour);
+        }
+        eye.org = toMiVector(ray.origin);
+        eye.dir = toMiVector(ray.direction);
+        return Host::instance().lifeCycle().call(lens, colour, &eye);
+    }
+
+    static void add(miColor& sum, const miColor& value) {
+        sum.r += value.r;
+        sum.g += value.g;
+        sum.b += value.b;
+        sum.a += value.a;
+    }
+
+    RenderThread thread_;
+    int samples_;
+    RenderedImage& image_;
+    std::vector<miColor> sums_;
+    miState template_{};
+};
+
+} // namespace
+
+RenderedImage render(const TracedScene& scene, const RenderSettings& settings,
+                     const RenderProgress& progress) {
+    Host& host = Host::instance();
+    RenderedImage image;
+    image.width = scene.camera()->xResolution;
+    image.height = scene.camera()->yResolution;
+    const size_t pixels = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
+    for (const std::string& name : bufferNames(scene)) {
+        image.buffers.push_back({name, std::vector<float>(pixels * 4, 0.0f)});
+    }
+    const int threads = std::max(settings.threads, 1);
+    const int samples = std::max(settings.samplesPerPixel, 1);
+    const std::vector<Tile> tiles = tilesOf(image.width, image.height, std::max(settings.tileSize, 1));
+    std::vector<miRenderContext*> contexts;
+    for (int t = 0; t < threads; ++t) {
+        contexts.push_back(host.createRenderContext());
+    }
+    const auto start = std::chrono::steady_clock::now();
+    {
+        SceneFreeze freeze(host);
+        std::atomic<size_t> next{0};
+        std::atomic<size_t> done{0};
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t) {
+            workers.emplace_back([&, t] {
+                RenderWorker(scene, *contexts[t], static_cast<miUint>(t), samples, image)
+                    .run(tiles, next, done);
+            });
+        }
+        for (size_t reported = 0; progress && reported < tiles.size();) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            if (done.load() != reported) {
+                reported = done.load();
+                progress(reported, tiles.size());
+            }
+        }
+        for (std::thread& worker : workers) {
+            worker.join();
+        }
+    }
+    image.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    image.samples = pixels * static_cast<size_t>(samples);
+    return image;
+}
+
+} // namespace vorn::host

@@ -1,0 +1,109 @@
+#include "mesh_reader.h"
+
+#include "geometry_bridge.h"
+
+#include <fstream>
+
+namespace vorn::scene {
+
+namespace {
+
+constexpr long long largestIndex = 0x7fffffff;
+
+std::vector<geometry::Vec3> vectors(const JsonNode& node) {
+    std::vector<geometry::Vec3> result;
+    for (const JsonNode& element : node.elements()) {
+        result.push_back(host::toVec3(element.vector()));
+    }
+    return result;
+}
+
+// [u, v] or [u, v, w].
+std::vector<geometry::Vec3> textureVectors(const JsonNode& node) {
+    std::vector<geometry::Vec3> result;
+    for (const JsonNode& element : node.elements()) {
+        if (!element.value().is_array() || element.value().size() < 2 || element.value().size() > 3) {
+            element.fail("expected a texture coordinate [u, v] or [u, v, w]");
+        }
+        const std::vector<JsonNode> uvw = element.elements();
+        result.push_back({uvw[0].number(), uvw[1].number(), uvw.size() == 3 ? uvw[2].number() : 0.0});
+    }
+    return result;
+}
+
+std::vector<geometry::Triangle> triangles(const JsonNode& node, size_t positions) {
+    std::vector<geometry::Triangle> result;
+    for (const JsonNode& element : node.elements()) {
+        if (!element.value().is_array() || element.value().size() != 3) {
+            element.fail("expected a triangle of three position indices");
+        }
+        geometry::Triangle triangle{};
+        const std::vector<JsonNode> corners = element.elements();
+        for (size_t k = 0; k < 3; ++k) {
+            const long long index = corners[k].integer(0, largestIndex);
+            if (static_cast<size_t>(index) >= positions) {
+                corners[k].fail("the index " + std::to_string(index) + " names no position (the mesh has " +
+                                std::to_string(positions) + ")");
+            }
+            triangle.v[k] = static_cast<uint32_t>(index);
+        }
+        result.push_back(triangle);
+    }
+    return result;
+}
+
+void requireOnePerPosition(const JsonNode& node, size_t count, size_t positions) {
+    if (count != positions) {
+        node.fail("expected one entry per position (" + std::to_string(positions) + "), found " +
+                  std::to_string(count));
+    }
+}
+
+geometry::Mesh inlineMesh(const JsonNode& node) {
+    node.allowOnly({"positions", "triangles", "normals", "uvs"});
+    geometry::Mesh mesh;
+    mesh.positions = vectors(node.require("positions"));
+    mesh.triangles = triangles(node.require("triangles"), mesh.positions.size());
+    if (mesh.triangles.empty()) {
+        node.require("triangles").fail("a mesh needs at least one triangle");
+    }
+    if (const auto normals = node.find("normals")) {
+        mesh.normals = vectors(*normals);
+        requireOnePerPosition(*normals, mesh.normals.size(), mesh.positions.size());
+    }
+    if (const auto uvs = node.find("uvs")) {
+        mesh.uvs = textureVectors(*uvs);
+        requireOnePerPosition(*uvs, mesh.uvs.size(), mesh.positions.size());
+    }
+    return mesh;
+}
+
+// A mesh file's faults are told with the file and the path inside it.
+geometry::Mesh meshFile(const JsonNode& file, const std::string& directory) {
+    const std::string name = file.string();
+    std::ifstream in(directory.empty() ? name : directory + "/" + name);
+    if (!in) {
+        file.fail("cannot open the mesh file \"" + name + "\"");
+    }
+    const nlohmann::json content = nlohmann::json::parse(in, nullptr, false);
+    if (content.is_discarded()) {
+        file.fail("the mesh file \"" + name + "\" is not valid JSON");
+    }
+    try {
+        return inlineMesh(JsonNode(content, ""));
+    } catch (const SceneError& error) {
+        file.fail("in the mesh file \"" + name + "\" at " + error.path() + ": " + error.what());
+    }
+}
+
+} // namespace
+
+geometry::Mesh readMesh(const JsonNode& node, const std::string& directory) {
+    if (const auto file = node.find("file")) {
+        node.allowOnly({"file"});
+        return meshFile(*file, directory);
+    }
+    return inlineMesh(node);
+}
+
+} // namespace vorn::scene

@@ -1,0 +1,70 @@
+#include "object_reader.h"
+
+#include "checked_values.h"
+#include "geometry_bridge.h"
+#include "mesh_reader.h"
+#include "user_data_reader.h"
+
+#include <climits>
+
+namespace vorn::scene {
+
+namespace {
+
+void readShape(const JsonNode& node, const std::string& directory, ObjectSpec& object) {
+    const int shapes = node.has("sphere") + node.has("plane") + node.has("mesh");
+    if (shapes != 1) {
+        node.fail("an object needs exactly one of \"sphere\", \"plane\" and \"mesh\"");
+    }
+    if (const auto sphere = node.find("sphere")) {
+        sphere->allowOnly({"center", "radius"});
+        object.kind = ShapeKind::sphere;
+        object.sphere.center = host::toVec3(sphere->require("center").vector());
+        object.sphere.radius = positiveLength(sphere->require("radius"));
+    } else if (const auto plane = node.find("plane")) {
+        plane->allowOnly({"point", "normal"});
+        object.kind = ShapeKind::plane;
+        object.plane.point = host::toVec3(plane->require("point").vector());
+        object.plane.normal = geometry::normalize(host::toVec3(direction(plane->require("normal"))));
+    } else {
+        object.kind = ShapeKind::mesh;
+        object.mesh = readMesh(node.require("mesh"), directory);
+    }
+}
+
+host::Visibility visibility(const std::optional<JsonNode>& node) {
+    host::Visibility visible{true, true, true, true, true};
+    if (node) {
+        node->allowOnly({"eye", "shadow", "reflection", "refraction", "transparency"});
+        const char* keys[] = {"eye", "shadow", "reflection", "refraction", "transparency"};
+        for (size_t c = 0; c < host::rayClassCount; ++c) {
+            visible[c] = node->boolean(keys[c], true);
+        }
+    }
+    return visible;
+}
+
+} // namespace
+
+ObjectSpec readObject(const JsonNode& node, const SceneNames& names, const std::string& directory) {
+    node.allowOnly({"name", "sphere", "plane", "mesh", "material", "transform", "visible", "lights",
+                    "passMask", "label", "userData"});
+    ObjectSpec object;
+    object.name = node.require("name").name();
+    readShape(node, directory, object);
+    object.material = SceneNames::optionalReference(node, "material", names.materials, "material");
+    object.transform = readTransform(node.find("transform"));
+    object.visible = visibility(node.find("visible"));
+    if (const auto lights = node.find("lights")) {
+        object.lights.emplace();
+        for (const JsonNode& element : lights->elements()) {
+            object.lights->push_back(SceneNames::reference(element, names.lights, "light"));
+        }
+    }
+    object.passMask = readPassMask(node.find("passMask"));
+    object.label = static_cast<miUint>(node.integer("label", 0, UINT_MAX, 0));
+    object.userData = readUserData(node.find("userData"));
+    return object;
+}
+
+} // namespace vorn::scene

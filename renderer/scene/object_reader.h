@@ -1,0 +1,16 @@
+// The objects of a scene: one sphere, plane or triangle mesh each, with its
+// material, transform, visibility, light list, pass mask, label and user data.
+#pragma once
+
+#include "json_node.h"
+#include "scene_description.h"
+#include "scene_names.h"
+
+#include <string>
+
+namespace vorn::scene {
+
+// `directory` is where the paths of mesh files start.
+ObjectSpec readObject(const JsonNode& node, const SceneNames& names, const std::string& directory);
+
+} // namespace vorn::scene

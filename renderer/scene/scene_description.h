@@ -1,0 +1,114 @@
+// A scene file as read and checked: every name it uses resolves, every count,
+// index and size is in range. The export builds the renderer's scene from it.
+#pragma once
+
+#include "keloFrameBufferTypes.h"
+#include "shader_declarations.h"
+#include "shapes.h"
+#include "traced_scene.h"
+#include "transform_reader.h"
+
+#include <map>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vorn::scene {
+
+struct ShaderSpec {
+    std::string name;
+    std::string exportName;
+    const host::ShaderDeclaration* declaration = nullptr;
+    nlohmann::json parameters = nlohmann::json::object();
+    std::string path;                      // of the parameters, for messages
+    std::vector<std::string> dependencies; // instances it connects to or names: created first
+    miInteger callType = miCT_MATERIAL;    // from how the scene uses it
+    miInteger resultSize = 16;             // bytes of its result, from the declared result type
+    std::string light;                     // for a light shader: the first light that uses it
+};
+
+struct MaterialSpec {
+    std::string name;
+    std::string shader;
+    std::string shadow;
+    std::string environment;
+    std::string volume;
+    std::string passMask;
+};
+
+struct PassSpec {
+    std::string frameBuffer;
+    miInteger passType = 0;
+    FrameBufferInfo info{}; // everything but the name's tag
+};
+
+struct CameraSpec {
+    bool orthographic = false;
+    miInteger width = 0;
+    miInteger height = 0;
+    miScalar focal = 1.0f;
+    miScalar aperture = 1.0f;
+    miScalar aspect = 1.0f;
+    miScalar clipNear = 0.001f;
+    miScalar clipFar = 1e6f;
+    Transform transform{};
+    std::string environment;
+    std::string lens;
+    std::vector<PassSpec> passes;
+    std::vector<std::string> nonMaterialPasses;
+};
+
+// One element of a user-data chain: its words, the magic first.
+using UserDataBlock = std::vector<uint32_t>;
+
+enum class ShapeKind { sphere, plane, mesh };
+
+struct ObjectSpec {
+    std::string name;
+    ShapeKind kind = ShapeKind::sphere;
+    geometry::Sphere sphere;
+    geometry::Plane plane;
+    geometry::Mesh mesh;
+    std::string material;
+    Transform transform{};
+    host::Visibility visible{true, true, true, true, true};
+    std::optional<std::vector<std::string>> lights; // every light when absent
+    std::string passMask;
+    miUint label = 0;
+    std::vector<UserDataBlock> userData;
+};
+
+struct LightSpec {
+    std::string name;
+    std::string shader;
+    miInteger kind = 0; // 0 point, 1 directional, 2 spot
+    Transform transform{};
+    miLight shape{}; // the area fields: kind, edges, normal, radius, samples
+    std::string passMask;
+    std::vector<UserDataBlock> userData;
+};
+
+struct OptionsSpec {
+    bool trace = true;
+    miInteger traceDepth = 4;
+    miInteger reflectionDepth = 4;
+    miInteger refractionDepth = 4;
+    miUchar shadow = 1; // 0 off, 's' segments, 1 on
+    miInteger samplesPerPixel = 1;
+    miInteger threads = 0; // 0: one per core
+    std::map<std::string, bool> stringOptions;
+    std::vector<std::string> stateShaders;
+};
+
+struct SceneDescription {
+    OptionsSpec options;
+    ShaderSpec base; // the base library's state shader
+    CameraSpec camera;
+    std::vector<ShaderSpec> shaders; // in an order that creates sources first
+    std::vector<MaterialSpec> materials;
+    std::vector<LightSpec> lights;
+    std::vector<ObjectSpec> objects;
+};
+
+} // namespace vorn::scene

@@ -1,0 +1,301 @@
+#include "scene_export.h"
+
+#include "frame_buffer_data_writer.h"
+#include "geometry_bridge.h"
+#include "geometry_export.h"
+#include "parameter_block_builder.h"
+
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <thread>
+
+namespace vorn::scene {
+
+namespace {
+
+class SceneExporter {
+  public:
+    SceneExporter(const SceneDescription& scene, host::Host& host)
+        : scene_(scene), host_(host), database_(host.database()),
+          traced_(std::make_unique<host::TracedScene>()) {}
+
+    ExportedScene run() {
+        exportOptions();
+        exportCamera();
+        reserveItems();
+        const miTag base = createShader(scene_.base);
+        for (const ShaderSpec& shader : scene_.shaders) {
+            shaders_[shader.name] = createShader(shader);
+        }
+        camera_->environment = shaderTag(scene_.camera.environment);
+        camera_->lens = shaderTag(scene_.camera.lens);
+        exportMaterials();
+        exportLights();
+        exportObjects();
+        std::vector<miTag> stateShaders{base};
+        for (const std::string& name : scene_.options.stateShaders) {
+            stateShaders.push_back(shaders_.at(name));
+        }
+        traced_->setStateShaders(std::move(stateShaders));
+        traced_->setCamera(cameraInstance_);
+        traced_->build();
+        setSceneBox();
+        return {std::move(traced_), renderSettings()};
+    }
+
+  private:
+    template <typename Record> Record& record(miTag tag) {
+        return *static_cast<Record*>(database_.data(tag));
+    }
+
+    void exportOptions() {
+        const OptionsSpec& spec = scene_.options;
+        miOptions& options = host_.scene().options();
+        options.trace = spec.trace ? miTRUE : miFALSE;
+        options.traceDepth = spec.traceDepth;
+        options.reflectionDepth = spec.reflectionDepth;
+        options.refractionDepth = spec.refractionDepth;
+        options.shadow = spec.shadow;
+        options.samplesPerPixel = spec.samplesPerPixel;
+        for (const auto& [name, value] : spec.stringOptions) {
+            host_.scene().setBooleanOption(name, value);
+        }
+    }
+
+    host::RenderSettings renderSettings() const {
+        host::RenderSettings settings;
+        const unsigned cores = std::max(std::thread::hardware_concurrency(), 1u);
+        settings.threads = scene_.options.threads > 0 ? scene_.options.threads : static_cast<int>(cores);
+        settings.samplesPerPixel = scene_.options.samplesPerPixel;
+        return settings;
+    }
+
+    // The renderer frame buffers in the order the passes first name them.
+    std::vector<std::string> frameBufferNames() const {
+        std::vector<std::string> names;
+        const auto add = [&](const std::string& name) {
+            if (std::find(names.begin(), names.end(), name) == names.end()) {
+                names.push_back(name);
+            }
+        };
+        for (const PassSpec& pass : scene_.camera.passes) {
+            add(pass.frameBuffer);
+        }
+        std::for_each(scene_.camera.nonMaterialPasses.begin(), scene_.camera.nonMaterialPasses.end(), add);
+        return names;
+    }
+
+    miTag frameBufferDataElement() {
+        std::vector<miTag> nonMaterial;
+        for (const std::string& name : scene_.camera.nonMaterialPasses) {
+            nonMaterial.push_back(database_.createString(name));
+        }
+        std::vector<FrameBufferInfo> records;
+        std::vector<miInteger> typeCounts(PASS_TYPE_COUNT, 0);
+        for (const PassSpec& pass : scene_.camera.passes) {
+            FrameBufferInfo info = pass.info;
+            info.frameBufferName = database_.createString(pass.frameBuffer);
+            records.push_back(info);
+            ++typeCounts[static_cast<size_t>(pass.passType)];
+        }
+        const std::vector<unsigned char> block = frameBufferData(nonMaterial, records, typeCounts);
+        return database_.createUserData(block.data(), block.size());
+    }
+
+    void exportCamera() {
+        const CameraSpec& spec = scene_.camera;
+        const miTag cameraTag = database_.create(miDB_CAMERA, sizeof(miCamera));
+        camera_ = &record<miCamera>(cameraTag);
+        camera_->orthographic = spec.orthographic ? miTRUE : miFALSE;
+        camera_->focal = spec.focal;
+        camera_->aperture = spec.aperture;
+        camera_->aspect = spec.aspect;
+        camera_->clipNear = spec.clipNear;
+        camera_->clipFar = spec.clipFar;
+        camera_->xResolution = spec.width;
+        camera_->yResolution = spec.height;
+        camera_->frameBufferSet = host_.frameBuffers().create();
+        for (const std::string& name : frameBufferNames()) {
+            host_.frameBuffers().add(camera_->frameBufferSet, name);
+        }
+        camera_->userData = frameBufferDataElement();
+        cameraInstance_ = createInstance(cameraTag, spec.transform);
+    }
+
+    miTag createInstance(miTag item, const Transform& transform) {
+        const miTag tag = database_.create(miDB_INSTANCE, sizeof(miInstance));
+        fillInstance(tag, item, transform);
+        return tag;
+    }
+
+    void fillInstance(miTag tag, miTag item, const Transform& transform) {
+        miInstance& instance = record<miInstance>(tag);
+        instance.item = item;
+        std::memcpy(instance.toWorld, transform.toWorld, sizeof(miMatrix));
+        std::memcpy(instance.toObject, transform.toObject, sizeof(miMatrix));
+    }
+
+    // Tags of the materials and lights exist before the shaders, which may name them.
+    void reserveItems() {
+        for (const MaterialSpec& material : scene_.materials) {
+            materials_[material.name] = database_.create(miDB_MATERIAL, sizeof(miMaterial));
+        }
+        for (const LightSpec& light : scene_.lights) {
+            lights_[light.name] = database_.create(miDB_INSTANCE, sizeof(miInstance));
+        }
+    }
+
+    miTag shaderTag(const std::string& name) const { return name.empty() ? 0 : shaders_.at(name); }
+
+    miTag resolvedTag(const std::string& kind, const std::string& name) {
+        if (kind == "string") {
+            return database_.createString(name);
+        }
+        const std::map<std::string, miTag>& tags = kind == "shader"     ? shaders_
+                                                   : kind == "material" ? materials_
+                                                                        : lights_;
+        return tags.at(name);
+    }
+
+    miTag createShader(const ShaderSpec& spec) {
+        const TagResolver resolve = [&](const std::string& kind, const std::string& name, miTag& tag,
+                                        std::string&) {
+            tag = resolvedTag(kind, name);
+            return true;
+        };
+        ParameterBlock block;
+        std::string error;
+        if (!buildParameterBlock(*spec.declaration, spec.parameters, spec.path, resolve, block, error)) {
+            throw SceneError(spec.path, error);
+        }
+        miState state = *host_.serviceState();
+        state.camera = camera_;
+        state.cameraInstance = cameraInstance_;
+        state.lightInstance = spec.light.empty() ? 0 : lights_.at(spec.light);
+        const miTag tag = host_.lifeCycle().create(
+            spec.exportName, block.bytes.data(), block.bytes.size(), &state, spec.callType,
+            [&](miTag created) {
+                for (const ParameterConnection& connection : block.connections) {
+                    host_.shaders().connect(created, connection.offset, shaders_.at(connection.source));
+                }
+            });
+        host::ShaderInstance* instance = host_.shaders().find(tag);
+        if (instance == nullptr) {
+            throw SceneError(spec.path, "the shader instance \"" + spec.name + "\" could not be created");
+        }
+        instance->resultSize = spec.resultSize;
+        instance->function.resultSize = spec.resultSize;
+        return tag;
+    }
+
+    // A user-data element whose first word is the mask's string tag; 0 for no mask.
+    miTag passMaskElement(const std::string& mask) {
+        if (mask.empty()) {
+            return 0;
+        }
+        const miTag text = database_.createString(mask);
+        return database_.createUserData(&text, sizeof text);
+    }
+
+    miTag userDataChain(const std::vector<UserDataBlock>& blocks) {
+        miTag next = 0;
+        for (auto block = blocks.rbegin(); block != blocks.rend(); ++block) {
+            next = database_.createUserData(block->data(), block->size() * sizeof(uint32_t), next);
+        }
+        return next;
+    }
+
+    void exportMaterials() {
+        for (const MaterialSpec& spec : scene_.materials) {
+            miMaterial& material = record<miMaterial>(materials_.at(spec.name));
+            material.shader = shaderTag(spec.shader);
+            material.shadow = shaderTag(spec.shadow);
+            material.environment = shaderTag(spec.environment);
+            material.volume = shaderTag(spec.volume);
+            material.userData = passMaskElement(spec.passMask);
+            material.opaque = spec.shadow.empty() ? miTRUE : miFALSE;
+        }
+    }
+
+    void exportLights() {
+        for (const LightSpec& spec : scene_.lights) {
+            const miTag item = database_.create(miDB_LIGHT, sizeof(miLight));
+            miLight& light = record<miLight>(item);
+            light = spec.shape;
+            light.shader = shaderTag(spec.shader);
+            light.userData = userDataChain(spec.userData);
+            light.kind = spec.kind;
+            const miTag instance = lights_.at(spec.name);
+            fillInstance(instance, item, spec.transform);
+            record<miInstance>(instance).userData = passMaskElement(spec.passMask);
+            traced_->addLight(instance);
+        }
+    }
+
+    miTag exportObjectItems(const ObjectSpec& spec) {
+        const miTag item = database_.create(miDB_OBJECT, sizeof(miObject));
+        record<miObject>(item).userData = userDataChain(spec.userData);
+        record<miObject>(item).label = spec.label;
+        const miTag tag = createInstance(item, spec.transform);
+        miInstance& instance = record<miInstance>(tag);
+        instance.material = spec.material.empty() ? 0 : materials_.at(spec.material);
+        instance.userData = passMaskElement(spec.passMask);
+        instance.label = spec.label;
+        miUchar* visibility[] = {&instance.visibleEye, &instance.visibleShadow, &instance.visibleReflection,
+                                 &instance.visibleRefraction, &instance.visibleTransparency};
+        for (size_t c = 0; c < host::rayClassCount; ++c) {
+            *visibility[c] = spec.visible[c] ? 1 : 0;
+        }
+        return tag;
+    }
+
+    void exportObjects() {
+        miTag previous = 0;
+        for (const ObjectSpec& spec : scene_.objects) {
+            const miTag instance = exportObjectItems(spec);
+            // The leaf list runs through the object instances in scene order.
+            if (previous == 0) {
+                host_.scene().firstLeafInstance = instance;
+            } else {
+                record<miInstance>(previous).nextLeaf = instance;
+            }
+            previous = instance;
+            const miInstance& record = this->record<miInstance>(instance);
+            addShape(*traced_, spec, {instance, record.item, record.material, spec.label});
+            if (spec.lights) {
+                std::vector<miTag> lights;
+                for (const std::string& name : *spec.lights) {
+                    lights.push_back(lights_.at(name));
+                }
+                traced_->setLightList(instance, std::move(lights));
+            }
+        }
+    }
+
+    void setSceneBox() {
+        const geometry::Bounds& bounds = traced_->geometry().bounds();
+        if (!bounds.empty()) {
+            host_.scene().boxMin = host::toMiVector(bounds.lower);
+            host_.scene().boxMax = host::toMiVector(bounds.upper);
+        }
+    }
+
+    const SceneDescription& scene_;
+    host::Host& host_;
+    host::Database& database_;
+    std::unique_ptr<host::TracedScene> traced_;
+    miCamera* camera_ = nullptr;
+    miTag cameraInstance_ = 0;
+    std::map<std::string, miTag> shaders_;
+    std::map<std::string, miTag> materials_;
+    std::map<std::string, miTag> lights_;
+};
+
+} // namespace
+
+ExportedScene exportScene(const SceneDescription& scene, host::Host& host) {
+    return SceneExporter(scene, host).run();
+}
+
+} // namespace vorn::scene

@@ -1,0 +1,191 @@
+#include "scene_reader.h"
+
+#include "camera_reader.h"
+#include "light_reader.h"
+#include "object_reader.h"
+#include "user_data_reader.h"
+
+#include <climits>
+
+namespace vorn::scene {
+
+namespace {
+
+constexpr long long largestSampleCount = 1024;
+constexpr long long mostThreads = 256;
+constexpr long long deepestTrace = 64;
+
+std::set<std::string> uniqueNames(const std::optional<JsonNode>& list) {
+    std::set<std::string> names;
+    if (!list) {
+        return names;
+    }
+    for (const JsonNode& element : list->elements()) {
+        const JsonNode name = element.require("name");
+        if (!names.insert(name.name()).second) {
+            name.fail("the name \"" + name.string() + "\" is used twice");
+        }
+    }
+    return names;
+}
+
+SceneNames collectNames(const JsonNode& root) {
+    uniqueNames(root.find("objects"));
+    return {uniqueNames(root.find("shaders")), uniqueNames(root.find("materials")),
+            uniqueNames(root.find("lights"))};
+}
+
+miUchar shadowMode(const std::optional<JsonNode>& node) {
+    const std::string mode = node ? node->string() : "on";
+    if (mode == "on") {
+        return 1;
+    }
+    if (mode == "segments") {
+        return 's';
+    }
+    if (mode != "off") {
+        node->fail("the shadow mode is \"off\", \"on\" or \"segments\", not \"" + mode + "\"");
+    }
+    return 0;
+}
+
+std::map<std::string, bool> stringOptions(const std::optional<JsonNode>& node) {
+    std::map<std::string, bool> options;
+    if (!node) {
+        return options;
+    }
+    if (!node->value().is_object()) {
+        node->fail("expected an object of boolean string options");
+    }
+    for (const auto& member : node->value().items()) {
+        const JsonNode value(member.value(), node->path() + "/" + member.key());
+        if (!member.value().is_boolean()) {
+            value.fail("only boolean string options are supported");
+        }
+        options[member.key()] = value.boolean();
+    }
+    return options;
+}
+
+OptionsSpec readOptions(const std::optional<JsonNode>& node, const SceneNames& names,
+                        const SceneOverrides& overrides) {
+    OptionsSpec options;
+    if (node) {
+        node->allowOnly({"samplesPerPixel", "threads", "trace", "traceDepth", "reflectionDepth",
+                         "refractionDepth", "shadows", "stringOptions", "stateShaders"});
+        options.samplesPerPixel =
+            static_cast<miInteger>(node->integer("samplesPerPixel", 1, largestSampleCount, 1));
+        options.threads = static_cast<miInteger>(node->integer("threads", 1, mostThreads, 0));
+        options.trace = node->boolean("trace", true);
+        options.traceDepth = static_cast<miInteger>(node->integer("traceDepth", 0, deepestTrace, 4));
+        options.reflectionDepth =
+            static_cast<miInteger>(node->integer("reflectionDepth", 0, deepestTrace, 4));
+        options.refractionDepth =
+            static_cast<miInteger>(node->integer("refractionDepth", 0, deepestTrace, 4));
+        options.shadow = shadowMode(node->find("shadows"));
+        options.stringOptions = stringOptions(node->find("stringOptions"));
+        if (const auto stateShaders = node->find("stateShaders")) {
+            for (const JsonNode& element : stateShaders->elements()) {
+                options.stateShaders.push_back(
+                    SceneNames::reference(element, names.shaders, "shader instance"));
+            }
+        }
+    }
+    options.threads = overrides.threads.value_or(options.threads);
+    options.samplesPerPixel = overrides.samplesPerPixel.value_or(options.samplesPerPixel);
+    return options;
+}
+
+MaterialSpec readMaterial(const JsonNode& node, const SceneNames& names) {
+    node.allowOnly({"name", "shader", "shadow", "environment", "volume", "passMask"});
+    MaterialSpec material;
+    material.name = node.require("name").name();
+    material.shader = SceneNames::reference(node.require("shader"), names.shaders, "shader instance");
+    material.shadow = SceneNames::optionalReference(node, "shadow", names.shaders, "shader instance");
+    material.environment =
+        SceneNames::optionalReference(node, "environment", names.shaders, "shader instance");
+    material.volume = SceneNames::optionalReference(node, "volume", names.shaders, "shader instance");
+    material.passMask = readPassMask(node.find("passMask"));
+    return material;
+}
+
+template <typename Spec, typename Read>
+std::vector<Spec> readList(const std::optional<JsonNode>& node, const Read& read) {
+    std::vector<Spec> specs;
+    if (node) {
+        for (const JsonNode& element : node->elements()) {
+            specs.push_back(read(element));
+        }
+    }
+    return specs;
+}
+
+ShaderSpec* shaderNamed(std::vector<ShaderSpec>& shaders, const std::string& name) {
+    for (ShaderSpec& shader : shaders) {
+        if (shader.name == name) {
+            return &shader;
+        }
+    }
+    return nullptr;
+}
+
+// How the scene uses its shaders decides the call type their init sees; the
+// first use counts.
+void assignRoles(SceneDescription& scene) {
+    const auto assign = [&](const std::string& name, miInteger callType) {
+        ShaderSpec* shader = name.empty() ? nullptr : shaderNamed(scene.shaders, name);
+        if (shader != nullptr && shader->callType == miCT_MATERIAL) {
+            shader->callType = callType;
+        }
+    };
+    for (const std::string& name : scene.options.stateShaders) {
+        assign(name, miCT_STATE);
+    }
+    for (const MaterialSpec& material : scene.materials) {
+        assign(material.shadow, miCT_SHADOW);
+        assign(material.environment, miCT_ENVIRONMENT);
+    }
+    assign(scene.camera.environment, miCT_ENVIRONMENT);
+    for (const LightSpec& light : scene.lights) {
+        ShaderSpec* shader = shaderNamed(scene.shaders, light.shader);
+        if (shader->light.empty()) {
+            shader->light = light.name;
+        }
+    }
+}
+
+void checkSampleCount(const JsonNode& root, const SceneDescription& scene) {
+    const long long samples =
+        static_cast<long long>(scene.camera.width) * scene.camera.height * scene.options.samplesPerPixel;
+    if (samples > INT_MAX) {
+        root.require("camera")
+            .require("resolution")
+            .fail("the image has more than " + std::to_string(INT_MAX) +
+                  " samples (width x height x samples per pixel)");
+    }
+}
+
+} // namespace
+
+SceneDescription readScene(const nlohmann::json& json, const std::string& directory,
+                           const SceneOverrides& overrides, const ExportCheck& exports) {
+    const JsonNode root(json, "");
+    root.allowOnly({"options", "base", "camera", "shaders", "materials", "lights", "objects"});
+    const SceneNames names = collectNames(root);
+    SceneDescription scene;
+    scene.options = readOptions(root.find("options"), names, overrides);
+    scene.base = readBaseSettings(root.find("base"), exports);
+    scene.camera = readCamera(root.require("camera"), names);
+    scene.shaders = readShaders(root.find("shaders"), names, exports);
+    scene.materials = readList<MaterialSpec>(root.find("materials"),
+                                             [&](const JsonNode& node) { return readMaterial(node, names); });
+    scene.lights = readList<LightSpec>(root.find("lights"),
+                                       [&](const JsonNode& node) { return readLight(node, names); });
+    scene.objects = readList<ObjectSpec>(
+        root.find("objects"), [&](const JsonNode& node) { return readObject(node, names, directory); });
+    assignRoles(scene);
+    checkSampleCount(root, scene);
+    return scene;
+}
+
+} // namespace vorn::scene
