@@ -32,6 +32,11 @@ struct ForeignDiffuseParameters {
     miScalar ambient; // added to the lighting, times the colour
 };
 
+// foreignShadow: a shadow shader of another library letting `transmission` through.
+struct ForeignShadowParameters {
+    miColor transmission;
+};
+
 // vornBaseState: the host application's base library, run as the first state shader.
 struct BaseStateParameters {
     miInteger compositingMode;

@@ -1,0 +1,13 @@
+# The render suites run the vornrender binary on small scenes and read its EXR
+# files back with oiiotool.
+foreach(suite render_scene_test render_bad_input_test)
+  if(TARGET ${suite})
+    target_compile_definitions(${suite} PRIVATE VORNRENDER_PATH="$<TARGET_FILE:vornrender>")
+    add_dependencies(${suite} vornrender)
+  endif()
+endforeach()
+
+# The stand-ins' declarations against their parameter structs.
+if(TARGET render_standins_test)
+  target_include_directories(render_standins_test PRIVATE ${CMAKE_SOURCE_DIR}/renderer/shaders)
+endif()
