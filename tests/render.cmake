@@ -11,3 +11,10 @@ endforeach()
 if(TARGET render_standins_test)
   target_include_directories(render_standins_test PRIVATE ${CMAKE_SOURCE_DIR}/renderer/shaders)
 endif()
+
+# The export suite loads scenes in process, with the stand-ins beside the library.
+if(TARGET render_export_test)
+  target_link_libraries(render_export_test PRIVATE vornscene)
+  target_compile_definitions(render_export_test PRIVATE VORN_STANDINS_PATH="$<TARGET_FILE:vornstandins>")
+  add_dependencies(render_export_test vornstandins)
+endif()

@@ -50,7 +50,8 @@ void LifeCycle::setLibrary(const ShaderLibrary* library) {
 }
 
 void LifeCycle::addLibrary(const ShaderLibrary* library) {
-    if (library != nullptr) {
+    if (library != nullptr && library != library_ &&
+        std::find(addedLibraries_.begin(), addedLibraries_.end(), library) == addedLibraries_.end()) {
         addedLibraries_.push_back(library);
     }
 }

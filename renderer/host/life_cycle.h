@@ -26,7 +26,7 @@ class VORN_HOST_API LifeCycle {
     // instances must be gone.
     void setLibrary(const ShaderLibrary* library);
     const ShaderLibrary* library() const { return library_; }
-    // A further library (other libraries' shaders); searched after the main one.
+    // A further library (other libraries' shaders), searched after the main one; once only.
     void addLibrary(const ShaderLibrary* library);
     // Whether a loaded library exports the shader.
     bool exports(const std::string& exportName) const;
