@@ -13,7 +13,6 @@ namespace {
 using VersionFunction = int (*)();
 using InitFunction = void (*)(miState*, void*, miBoolean*);
 using ExitFunction = void (*)(miState*, void*);
-using ShaderFunction = miBoolean (*)(void*, miState*, void*);
 using ShaderWithArgumentFunction = miBoolean (*)(void*, miState*, void*, void*);
 
 constexpr int expectedVersion = 2;
@@ -152,15 +151,9 @@ miTag LifeCycle::create(const std::string& exportName, const void* block, size_t
 }
 
 miBoolean LifeCycle::call(miTag tag, void* result, miState* state, miInteger callType) {
-    ShaderInstance* instance = instances_.find(tag);
-    if (instance == nullptr || state == nullptr) {
-        errors_.report(Misuse::badArgument,
-                       "shader call: tag " + std::to_string(tag) +
-                           (state == nullptr ? " without a state" : " is not a shader instance"));
-        return miFALSE;
-    }
-    RunningShader running(state, *instance, callType < 0 ? instance->callType : callType);
-    return exportAs<ShaderFunction>(instance->exports->shader)(result, state, instance->function.parameters);
+    // A null fourth argument: a shader that takes one (a state or shadow shader the
+    // scene uses otherwise) finds none instead of whatever a register holds.
+    return callWithArgument(tag, result, state, nullptr, callType);
 }
 
 miBoolean LifeCycle::callWithArgument(miTag tag, void* result, miState* state, void* argument,
