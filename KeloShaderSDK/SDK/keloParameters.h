@@ -57,6 +57,11 @@ template <typename T> T readParameter(miState* state, const T& parameter) {
     return value;
 }
 
+// The value of a parameter given by its address, or `fallback` for no address.
+template <typename T> T readParameterOr(miState* state, const T* parameter, T fallback) {
+    return parameter != nullptr ? readParameter(state, *parameter) : fallback;
+}
+
 // Address of element k of a parameter array, or null when k is outside the
 // array or the scene's header places the element outside the parameter block.
 template <typename T>

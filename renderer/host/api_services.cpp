@@ -15,8 +15,7 @@ extern "C" {
 
 miColor mi_compute_avg_radiance(miState* state, miUchar face, const void* options) {
     (void)state;
-    (void)face;
-    (void)options;
+    answers().recordRadianceCall(face, options);
     return answers().averageRadiance;
 }
 

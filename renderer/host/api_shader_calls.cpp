@@ -69,6 +69,9 @@ bool evaluateInto(const Connection& connection, miState* state, void* result, si
     host.shaders().countEvaluation(connection.running->function.tag, connection.offset);
     if (const std::vector<unsigned char>* value = host.shaders().value(source)) {
         std::memcpy(result, value->data(), std::min(size, value->size()));
+        if (const vorn::host::EvaluationScript script = host.evaluationScripts().find(source)) {
+            script(result, size, state);
+        }
         success = miTRUE;
         return true;
     }

@@ -37,6 +37,7 @@ void Host::reset() {
     random_.seed(0);
     scene_.reset();
     tracing_.clear();
+    evaluationScripts_.clear();
     answers_.reset();
     {
         std::lock_guard<std::mutex> lock(contextsMutex_);

@@ -14,6 +14,7 @@
 #include "random_numbers.h"
 #include "render_context.h"
 #include "scene.h"
+#include "scripted_evaluations.h"
 #include "scripted_tracing.h"
 #include "service_answers.h"
 #include "shader_instances.h"
@@ -51,6 +52,7 @@ class VORN_HOST_API Host {
     RandomNumbers& random() { return random_; }
     Scene& scene() { return scene_; }
     ScriptedTracing& tracing() { return tracing_; }
+    ScriptedEvaluations& evaluationScripts() { return evaluationScripts_; }
     ServiceAnswers& answers() { return answers_; }
 
     // A new render context; the host owns it until reset.
@@ -76,6 +78,7 @@ class VORN_HOST_API Host {
     RandomNumbers random_;
     Scene scene_;
     ScriptedTracing tracing_;
+    ScriptedEvaluations evaluationScripts_;
     ServiceAnswers answers_;
     miLock globalLock_ = nullptr;
     std::mutex contextsMutex_;

@@ -72,8 +72,12 @@ miBoolean traceScriptedRay(miColor* result, miState* state, miInteger rayType, c
     child->lightInstance = answer->lightInstance;
     child->point = along(child->org, direction, answer->distance);
     miColor color = answer->color;
-    const miBoolean success =
-        answer->shader != 0 ? runOnChild(answer->shader, answer->resultSize, child, color) : answer->success;
+    miBoolean success = answer->success;
+    if (answer->standIn) {
+        success = answer->standIn(&color, child);
+    } else if (answer->shader != 0) {
+        success = runOnChild(answer->shader, answer->resultSize, child, color);
+    }
     *result = color;
     return success;
 }

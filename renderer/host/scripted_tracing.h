@@ -29,6 +29,9 @@ struct TraceAnswer {
                               // return value then replace `color` and `success`
     miInteger resultSize = 0; // bytes of that shader's result (0: its own result size)
     miInteger rayType = -1;   // the child's ray type; -1 keeps the traced ray's own
+    // Runs on the child state instead of `shader` when set: a test's stand-in for
+    // whatever the ray meets; its colour and return value replace `color` and `success`.
+    std::function<miBoolean(miColor* color, miState* child)> standIn{};
 };
 
 // A shadow shader that a shadow ray meets, run on a type-5 child state.

@@ -1,6 +1,7 @@
 // Settable answers of the renderer services that the stand-in does not compute
 // yet: irradiance, final gathering, ambient occlusion, texture lookups and light
-// profiles. It also counts cache flushes and keeps the last occlusion options.
+// profiles. It also counts cache flushes, keeps the last occlusion options and
+// records the average-radiance calls.
 #pragma once
 
 #include "host_api.h"
@@ -10,6 +11,7 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace vorn::host {
 
@@ -27,11 +29,21 @@ struct VORN_HOST_API ServiceAnswers {
     void recordOcclusionOptions(const miAmbientOcclusionOptions& options);
     std::optional<miAmbientOcclusionOptions> lastOcclusionOptions() const;
 
+    // One mi_compute_avg_radiance call: the face, and the bytes of the options
+    // record as its size word gives them (empty without a record).
+    struct RadianceCall {
+        miUchar face;
+        std::vector<unsigned char> options;
+    };
+    void recordRadianceCall(miUchar face, const void* options);
+    std::vector<RadianceCall> radianceCalls() const;
+
     void reset();
 
   private:
-    mutable std::mutex occlusionMutex_;
+    mutable std::mutex recordMutex_;
     std::optional<miAmbientOcclusionOptions> occlusionOptions_;
+    std::vector<RadianceCall> radianceCalls_;
 };
 
 } // namespace vorn::host

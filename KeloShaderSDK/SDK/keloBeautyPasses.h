@@ -1,0 +1,15 @@
+// Adding a colour that no traced ray carried (the environment seen by a ray
+// that was not traced) straight into the beauty passes at the current depth.
+#pragma once
+
+#include "keloFrameBufferTypes.h"
+#include "vorn/mi_state.h"
+
+namespace kelo {
+
+// Every record of PassType 0 and then 34: added to the level, or to the
+// per-light sum inside a light loop; nothing while writes are skipped.
+void addToBeautyPasses(miState* state, FrameBufferRecord* records, const PassTypeTable* table,
+                       const miColor& value);
+
+} // namespace kelo
