@@ -13,6 +13,15 @@ std::string tagText(miTag tag) {
     return "tag " + std::to_string(tag);
 }
 
+// The pins one thread holds on the items of a frozen database, by tag - 1.
+struct PinLedger {
+    const void* database = nullptr;
+    unsigned long long freeze = 0;
+    std::vector<int> pins;
+};
+
+thread_local PinLedger pinLedger;
+
 // Reports go out without the database lock.
 void releaseLock(std::unique_lock<std::mutex>& lock) {
     if (lock.owns_lock()) {
@@ -21,6 +30,32 @@ void releaseLock(std::unique_lock<std::mutex>& lock) {
 }
 
 } // namespace
+
+void Database::setFrozen(bool frozen) {
+    if (frozen) {
+        ++freezes_;
+    }
+    frozen_ = frozen;
+}
+
+std::vector<int>* Database::threadPins() const {
+    if (!frozen_) {
+        return nullptr;
+    }
+    const unsigned long long freeze = freezes_.load();
+    if (pinLedger.database != this || pinLedger.freeze != freeze) {
+        pinLedger = {this, freeze, std::vector<int>(items_.size(), 0)};
+    }
+    return &pinLedger.pins;
+}
+
+void Database::mergeThreadPins() {
+    std::vector<int>* ledger = threadPins();
+    for (size_t i = 0; ledger != nullptr && i < ledger->size(); ++i) {
+        items_[i]->pins += (*ledger)[i];
+        (*ledger)[i] = 0;
+    }
+}
 
 std::unique_lock<std::mutex> Database::readLock() const {
     return frozen_ ? std::unique_lock<std::mutex>() : std::unique_lock<std::mutex>(mutex_);
@@ -115,7 +150,11 @@ void* Database::access(miTag tag) {
         errors_.report(Misuse::unknownTag, "mi_db_access: " + tagText(tag) + " names no item");
         return nullptr;
     }
-    ++item->pins;
+    if (std::vector<int>* ledger = threadPins()) {
+        ++(*ledger)[tag - 1];
+    } else {
+        ++item->pins;
+    }
     return item->data.get();
 }
 
@@ -127,6 +166,12 @@ void Database::unpin(miTag tag) {
         errors_.report(Misuse::unknownTag, "mi_db_unpin: " + tagText(tag) + " names no item");
         return;
     }
+    std::vector<int>* ledger = threadPins();
+    if (ledger != nullptr && (*ledger)[tag - 1] > 0) {
+        --(*ledger)[tag - 1];
+        return;
+    }
+    // A pin from before the freeze.
     int pins = item->pins.load();
     while (pins > 0 && !item->pins.compare_exchange_weak(pins, pins - 1)) {
     }
@@ -139,15 +184,18 @@ void Database::unpin(miTag tag) {
 int Database::pins(miTag tag) const {
     const auto lock = readLock();
     const Item* item = find(tag);
-    return item != nullptr ? item->pins.load() : 0;
+    const std::vector<int>* ledger = threadPins();
+    return item == nullptr ? 0 : item->pins.load() + (ledger != nullptr ? (*ledger)[tag - 1] : 0);
 }
 
 std::vector<PinnedItem> Database::pinnedItems() const {
     const auto lock = readLock();
+    const std::vector<int>* ledger = threadPins();
     std::vector<PinnedItem> pinned;
     for (size_t i = 0; i < items_.size(); ++i) {
-        if (items_[i]->pins > 0) {
-            pinned.push_back({static_cast<miTag>(i + 1), items_[i]->pins});
+        const int pins = items_[i]->pins + (ledger != nullptr ? (*ledger)[i] : 0);
+        if (pins > 0) {
+            pinned.push_back({static_cast<miTag>(i + 1), pins});
         }
     }
     return pinned;

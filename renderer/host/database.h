@@ -2,7 +2,9 @@
 // elements, objects, instances, lights, cameras, materials, shader instances).
 // Access pins an item and unpin releases it; the pin count of each item can be
 // inspected, and misuse goes to the host's error report. While frozen (during a
-// render) no item is created and every read takes no lock; pin counts are atomic.
+// render) no item is created and every read takes no lock; each thread then
+// keeps the pins it takes in a ledger of its own, merged when its render ends,
+// so that render threads never write a shared count per access.
 #pragma once
 
 #include "error_report.h"
@@ -50,7 +52,10 @@ class VORN_HOST_API Database {
     std::vector<PinnedItem> pinnedItems() const;
 
     void clear();
-    void setFrozen(bool frozen) { frozen_ = frozen; }
+    void setFrozen(bool frozen);
+    // The calling thread's pins of the current freeze go into the items' counts.
+    // A render thread calls it before it ends.
+    void mergeThreadPins();
 
   private:
     struct Item {
@@ -63,11 +68,14 @@ class VORN_HOST_API Database {
     Item* find(miTag tag);
     // Holds the mutex unless the database is frozen.
     std::unique_lock<std::mutex> readLock() const;
+    // The calling thread's pins per tag - 1 while frozen, else null.
+    std::vector<int>* threadPins() const;
 
     ErrorReport& errors_;
     mutable std::mutex mutex_;
     std::vector<std::unique_ptr<Item>> items_; // tag = index + 1
     std::atomic<bool> frozen_{false};
+    std::atomic<unsigned long long> freezes_{0}; // tells one freeze's ledgers from the next
 };
 
 } // namespace vorn::host

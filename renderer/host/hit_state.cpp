@@ -83,8 +83,6 @@ int surfaceDerivatives(const TracedScene& scene, const geometry::Hit& hit, miVec
 
 void fillRecord(const TracedScene& scene, const geometry::Hit& hit, const TracedObject& object,
                 miRayHit& record) {
-    record.shape = hit.shape;
-    record.triangle = hit.triangle;
     record.textures[0] = toMiVector(hit.uv);
     record.hasTriangle = false;
     if (scene.geometry().kind(hit.shape) == geometry::SceneGeometry::Kind::mesh) {

@@ -5,11 +5,7 @@
 
 #include "vorn/mi_types.h"
 
-#include <cstdint>
-
 struct miRayHit {
-    uint32_t shape = 0;
-    uint32_t triangle = 0;
     miVector textures[1] = {};        // texture space 0 (miState::texList)
     miVector derivatives[2] = {};     // dPdu, dPdv in internal space (miState::derivs)
     bool hasTriangle = false;         // a mesh was hit: the vertex vectors below are set

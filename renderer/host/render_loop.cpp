@@ -63,7 +63,7 @@ class RenderWorker {
                  RenderedImage& image)
         : thread_(scene, context, number), samples_(samples), image_(image), sums_(image.buffers.size()) {
         template_.version = 2;
-        template_.threadNumber = number;
+        template_.threadNumber = thread_.number();
         template_.camera = scene.camera();
         template_.options = &Host::instance().scene().options();
         template_.globalLock = Host::instance().globalLock();

@@ -1,6 +1,6 @@
 #include "render_thread.h"
 
-#include "render_context.h"
+#include "host.h"
 
 #include <algorithm>
 
@@ -13,6 +13,7 @@ RenderThread::RenderThread(const TracedScene& scene, miRenderContext& context, m
 
 RenderThread::~RenderThread() {
     context_.renderThread = nullptr;
+    Host::instance().database().mergeThreadPins();
 }
 
 miRayHit& RenderThread::hitAt(size_t depth) {

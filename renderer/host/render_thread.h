@@ -1,7 +1,8 @@
 // What one render thread keeps while it traces the loaded scene: the scene,
 // its render context, the hit records of its ray tree (one per depth) and how
 // far each light loop of its states has come. A render context that names a
-// render thread traces the scene; one without traces in the scripted mode.
+// render thread traces the scene; one without traces in the scripted mode. It
+// lives on its thread: at its end the thread's pins go back to the database.
 #pragma once
 
 #include "host_api.h"
@@ -23,7 +24,7 @@ class VORN_HOST_API RenderThread {
 
     const TracedScene& scene() const { return scene_; }
     miRenderContext& context() { return context_; }
-    miUint number() const { return number_; }
+    miUint number() const { return number_; } // the states' thread number
 
     // The hit record of the state at this depth of the ray tree (0: the eye ray).
     miRayHit& hitAt(size_t depth);

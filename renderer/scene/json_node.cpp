@@ -130,17 +130,6 @@ miVector JsonNode::vector() const {
             static_cast<miScalar>(xyz[2].number())};
 }
 
-miColor JsonNode::color() const {
-    if (!value_.is_array() || value_.size() < 3 || value_.size() > 4) {
-        fail("expected a colour [r, g, b] or [r, g, b, a]");
-    }
-    const std::vector<JsonNode> rgba = elements();
-    const auto channel = [&](size_t i) {
-        return i < rgba.size() ? static_cast<miScalar>(rgba[i].number()) : 1.0f;
-    };
-    return {channel(0), channel(1), channel(2), channel(3)};
-}
-
 bool JsonNode::boolean(const char* key, bool otherwise) const {
     const auto member = find(key);
     return member ? member->boolean() : otherwise;
@@ -155,11 +144,6 @@ long long JsonNode::integer(const char* key, long long minimum, long long maximu
                             long long otherwise) const {
     const auto member = find(key);
     return member ? member->integer(minimum, maximum) : otherwise;
-}
-
-std::string JsonNode::string(const char* key, const std::string& otherwise) const {
-    const auto member = find(key);
-    return member ? member->string() : otherwise;
 }
 
 } // namespace vorn::scene

@@ -42,13 +42,11 @@ class JsonNode {
     // A non-empty string.
     std::string name() const;
     miVector vector() const;
-    miColor color() const;
 
     // The member's value, or the default when the key is missing.
     bool boolean(const char* key, bool otherwise) const;
     double number(const char* key, double minimum, double maximum, double otherwise) const;
     long long integer(const char* key, long long minimum, long long maximum, long long otherwise) const;
-    std::string string(const char* key, const std::string& otherwise) const;
 
   private:
     void expectObject() const;
