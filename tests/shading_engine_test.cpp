@@ -5,13 +5,16 @@
 #include "shading_engine_fixture.h"
 
 #include "keloFrameBufferTransparency.h"
+#include "keloVornState.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
 
 using vorn::test::Channel;
 using vorn::test::EngineBlock;
+using vorn::test::EngineSettings;
 using vorn::test::expectColor;
 using vorn::test::grey;
 using vorn::test::PassSpec;
@@ -208,6 +211,175 @@ TEST_F(EngineTest, ExtraShadersRunWithEveryWriteSkipped) {
     parameters<EngineBlock>(engine).engine.extraShaders = {1 << 24, 3, {}};
     shade(engine);
     EXPECT_TRUE(skippedSeen.empty()) << "elements outside the block are not read";
+}
+
+TEST_F(EngineTest, BelowThePrimaryDepthAnExcludedObjectShowsOnlyWhereItsRecordLetsIt) {
+    PassSpec inReflections = pass(PASS_CUSTOM);
+    inReflections.excludedInReflection = true;
+    PassSpec inRefractions = pass(PASS_CUSTOM);
+    inRefractions.excludedInRefraction = true;
+    PassSpec inBoth = inReflections;
+    inBoth.excludedInRefraction = true;
+    PassSpec passingReflections = pass(PASS_CUSTOM);
+    passingReflections.passThroughReflection = true;
+    beginState({inReflections, inRefractions, inBoth, passingReflections, pass(PASS_CUSTOM),
+                pass(PASS_CUSTOM), pass(PASS_CUSTOM)});
+    records()[5].reflectionLevelMin = 1;
+    records()[6].reflectionLevelMax = 0;
+    shadeMaterial("06"); // only records 5 and 6 take the object
+    const miTag engine = createEngine(surfaceResult(grey(0.5f), opaque));
+    struct Case {
+        const char* name;
+        miInteger reflectionLevel;
+        miInteger refractionLevel;
+        miInteger rayType;
+        miUint parentFlags; // of records 0 and 2 at the depth above
+        miUint expected[7];
+    };
+    const Case cases[] = {
+        {"primary", 0, 0, miRAY_EYE, 0, {0xD, 0xD, 0xD, 0x9, 0xD, 0x3, 0x0}},
+        {"reflected", 1, 0, miRAY_REFLECT, 0, {0xC, 0xD, 0xC, 0x9, 0xD, 0x0, 0x1}},
+        {"refracted", 0, 1, miRAY_REFRACT, 0, {0xD, 0xC, 0xC, 0x9, 0xD, 0x3, 0x0}},
+        {"both", 1, 1, miRAY_REFRACT, 0, {0xD, 0xD, 0xC, 0x9, 0xD, 0x0, 0x1}},
+        {"reflected from a reflection-blocked level",
+         1,
+         0,
+         miRAY_REFLECT,
+         LEVEL_NO_REFLECTION_PROPAGATION,
+         {0x15, 0xD, 0x15, 0x9, 0xD, 0x0, 0x1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const size_t depth = static_cast<size_t>(c.reflectionLevel + c.refractionLevel);
+        for (size_t k = 0; k < 7; ++k) {
+            level(k, depth) = FrameBufferLevel{};
+            if (depth > 0) {
+                level(k, depth - 1) = FrameBufferLevel{};
+            }
+        }
+        if (depth > 0) {
+            level(0, depth - 1).flags = c.parentFlags;
+            level(2, depth - 1).flags = c.parentFlags;
+        }
+        state()->reflectionLevel = c.reflectionLevel;
+        state()->refractionLevel = c.refractionLevel;
+        state()->type = c.rayType;
+        shade(engine);
+        for (size_t k = 0; k < 7; ++k) {
+            EXPECT_EQ(level(k, depth).flags, c.expected[k]) << "record " << k;
+        }
+    }
+}
+
+TEST_F(EngineTest, AColourOnlySurfaceIsOpaqueButTracesForThePassesThatSeeThrough) {
+    beginState({pass(PASS_BEAUTY), pass(PASS_CUSTOM)});
+    shadeMaterial("1");
+    const miColor colour{0.2f, 0.4f, 0.6f, 0.8f};
+    const miTag engine =
+        createEngine(surfaceResult(colour, halfTransparent), {{{0, grey(0.3f)}, {1, grey(0.3f)}}, 0.0f, 1});
+    miUint flagsDuringTrace = 0;
+    queueBehind(createEngine(surfaceResult(grey(0.9f), opaque), {{{1, grey(0.7f)}}}),
+                [&](miState*) { flagsDuringTrace = fbState().flags; });
+
+    expectColor(shade(engine), colour, "the colour as it stands");
+    EXPECT_EQ(tracedRayTypes, std::vector<miInteger>{miRAY_TRANSPARENT});
+    EXPECT_NE(flagsDuringTrace & FBS_TRACING_FOR_PASSES, 0u);
+    expectColor(level(0).passedValue, grey(0.3f), "the front");
+    expectColor(level(1).passedValue, grey(0.7f), "the excluded record from behind");
+
+    // Records that composite nothing need nothing from behind.
+    records()[0].flags &= ~static_cast<miUint>(FB_COMPOSITE_TRANSPARENCY);
+    records()[1].flags &= ~static_cast<miUint>(FB_COMPOSITE_TRANSPARENCY);
+    queueMiss(grey(1.0f));
+    base().transparency = grey(0.5f);
+    shade(engine);
+    EXPECT_EQ(host().tracing().pendingTraces(), 1u);
+    EXPECT_EQ(base().matte.r, 0.8f) << "the colour's alpha as the matte";
+    EXPECT_EQ(base().transparency.r, 0.0f) << "no transparency";
+    host().tracing().clear();
+}
+
+TEST_F(EngineTest, InRasterizerModeTheOpacityIsReportedInsteadOfTracing) {
+    beginState({pass(PASS_BEAUTY)});
+    options().scanline = 'r';
+    state()->scanline = 1;
+    state()->point = {0.0f, 0.0f, -3.0f};
+    base().depthRecording = 1;
+    const miScalar plane[4] = {0.0f, 0.0f, -1.0f, 0.0f};
+    std::memcpy(base().depthPlane, plane, sizeof plane);
+    LIBRARY_EXPORT(stack_create)(state(), &base().depthPlaneStack, 16);
+    queueMiss(grey(1.0f));
+
+    shade(createEngine(surfaceResult(grey(0.5f), grey(0.25f), 0.5f)));
+    EXPECT_EQ(host().tracing().pendingTraces(), 1u) << "no ray";
+    ASSERT_TRUE(renderContext()->opacitySet);
+    expectColor(renderContext()->opacity, {0.75f, 0.75f, 0.75f, 0.5f}, "1 - transparency, matte luminance");
+    ASSERT_EQ(base().depthPlaneStack.count, 1u);
+    miScalar entry[2] = {};
+    std::memcpy(entry, static_cast<const unsigned char*>(base().depthPlaneStack.top) + 8, sizeof entry);
+    EXPECT_FLOAT_EQ(entry[0], 0.25f) << "transparency luminance";
+    EXPECT_FLOAT_EQ(entry[1], 3.0f) << "depth";
+
+    renderContext()->opacitySet = false;
+    shade(createEngine(surfaceResult(grey(0.5f), opaque)));
+    expectColor(renderContext()->opacity, grey(1.0f), "an opaque surface is fully opaque");
+
+    LIBRARY_EXPORT(stack_pop)(&base().depthPlaneStack);
+    LIBRARY_EXPORT(stack_pop)(&base().depthPlaneStack);
+    LIBRARY_EXPORT(clr_tla_list)(state()->globalLock);
+    host().tracing().clear();
+}
+
+TEST_F(EngineTest, NothingIsTracedBelowTheImportanceCutOffOrTooDeepInAnyMode) {
+    beginState({pass(PASS_BEAUTY)});
+    base().importanceLow = 0.5f;
+    struct Case {
+        miScalar transparency;
+        size_t ancestors;
+        miUchar scanline;
+        bool traced;
+    };
+    const Case cases[] = {{0.5f, 0, 0, false},
+                          {0.6f, 0, 0, true},
+                          {0.6f, 255, 0, true},
+                          {0.6f, 256, 0, false},
+                          {0.6f, 256, 1, false}};
+    std::vector<miState> ancestry(256);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.transparency) + ", " + std::to_string(c.ancestors) + " ancestors");
+        for (size_t i = 0; i < ancestry.size(); ++i) {
+            ancestry[i].parent = i + 1 < c.ancestors ? &ancestry[i + 1] : nullptr;
+        }
+        state()->parent = c.ancestors > 0 ? &ancestry[0] : nullptr;
+        state()->scanline = c.scanline;
+        const miColor weight{0.9f, 1.0f, 0.7f, 0.3f};
+        base().rayWeight = weight;
+        queueMiss(grey(1.0f));
+        shade(createEngine(surfaceResult(grey(0.5f), grey(c.transparency))));
+        EXPECT_EQ(host().tracing().pendingTraces(), c.traced ? 0u : 1u);
+        EXPECT_EQ(std::memcmp(&weight, &base().rayWeight, sizeof weight), 0) << "the ray weight is restored";
+        host().tracing().clear();
+    }
+    state()->parent = nullptr;
+}
+
+TEST_F(EngineTest, AGrazingRayIsShadedWithThePushedNormal) {
+    beginState({pass(PASS_BEAUTY)});
+    state()->dir = {0.0f, 0.0f, -1.0f};
+    state()->normal = {0.0f, 1.0f, 0.0f};
+    state()->dot_nd = 0.0f;
+    miVector seenNormal{};
+    miScalar seenDot = 1.0f;
+    EngineSettings settings;
+    settings.onEvaluate = [&](miState* s) {
+        seenNormal = s->normal;
+        seenDot = s->dot_nd;
+    };
+    shade(createEngine(surfaceResult(grey(0.5f), opaque), settings));
+    const miScalar length = std::sqrt(1.0f + 0.0015f * 0.0015f);
+    EXPECT_FLOAT_EQ(seenNormal.y, 1.0f / length);
+    EXPECT_FLOAT_EQ(seenNormal.z, 0.0015f / length);
+    EXPECT_FLOAT_EQ(seenDot, -0.0015f / length);
 }
 
 struct ScratchCase {
