@@ -29,6 +29,7 @@ std::set<std::string> uniqueNames(const std::optional<JsonNode>& list) {
     return names;
 }
 
+// Objects are never referred to by name; theirs must only be unique.
 SceneNames collectNames(const JsonNode& root) {
     uniqueNames(root.find("objects"));
     return {uniqueNames(root.find("shaders")), uniqueNames(root.find("materials")),
