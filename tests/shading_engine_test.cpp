@@ -6,9 +6,11 @@
 
 #include "keloFrameBufferTransparency.h"
 #include "keloVornState.h"
+#include "shader_declarations.h"
 
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -380,6 +382,24 @@ TEST_F(EngineTest, AGrazingRayIsShadedWithThePushedNormal) {
     EXPECT_FLOAT_EQ(seenNormal.y, 1.0f / length);
     EXPECT_FLOAT_EQ(seenNormal.z, 0.0015f / length);
     EXPECT_FLOAT_EQ(seenDot, -0.0015f / length);
+}
+
+TEST_F(EngineTest, TheDeclarationLaysOutTheEnginesBlock) {
+    const vorn::host::ShaderDeclaration* declaration =
+        vorn::host::libraryShaderDeclarations().find("keloVornShadingEngine");
+    ASSERT_NE(declaration, nullptr);
+    EXPECT_EQ(declaration->blockSize, sizeof(ShadingEngineParameters));
+    const std::pair<const char*, size_t> fields[] = {
+        {"surfaceShader", offsetof(ShadingEngineParameters, surfaceShader)},
+        {"transparencyThreshold", offsetof(ShadingEngineParameters, transparencyThreshold)},
+        {"colorOnly", offsetof(ShadingEngineParameters, colorOnly)},
+        {"extraShaders", offsetof(ShadingEngineParameters, extraShaders)}};
+    ASSERT_EQ(declaration->parameters.size(), std::size(fields));
+    for (const auto& [name, offset] : fields) {
+        ASSERT_NE(declaration->find(name), nullptr) << name;
+        EXPECT_EQ(declaration->find(name)->offset, offset) << name;
+    }
+    EXPECT_TRUE(declaration->find("extraShaders")->isArray);
 }
 
 struct ScratchCase {
