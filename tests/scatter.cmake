@@ -1,0 +1,14 @@
+# The scatter units are tested in this suite's own build of their sources; the
+# cache suite takes probe shaders (a connected colour, a light, a scatter
+# material) from the probe library.
+if(TARGET scatter_units_test)
+  target_sources(scatter_units_test PRIVATE
+                 ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/keloScatterGrid.cpp
+                 ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/keloScatterHolders.cpp
+                 ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/keloScatterSampling.cpp
+                 ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/keloTriangleBoxes.cpp)
+endif()
+if(TARGET scatter_test)
+  target_compile_definitions(scatter_test PRIVATE VORN_PROBE_SHADERS_PATH="$<TARGET_FILE:vorn_probe_shaders>")
+  add_dependencies(scatter_test vorn_probe_shaders)
+endif()
