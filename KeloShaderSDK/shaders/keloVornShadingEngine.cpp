@@ -17,6 +17,7 @@
 #include "keloShadingStatePreparation.h"
 #include "keloUtilities.h"
 #include "keloVectorMath.h"
+#include "keloVornShadingEngineScopes.h"
 #include "keloVornState.h"
 
 #include <cmath>
@@ -134,83 +135,6 @@ class LevelScratch {
     FrameBufferLevelScratch* data_ = local_;
 };
 
-// Skips the writes of every record for a scope. Inside an outer scope (an
-// engine evaluated among another's extra shaders) it changes nothing, so it
-// never ends the outer one.
-class WritesSkipped {
-  public:
-    WritesSkipped(miUint count, FrameBufferRecord* records)
-        : count_(count),
-          records_(count != 0 && (records[0].flags & FB_WRITES_SKIPPED) == 0 ? records : nullptr) {
-        setAll(true);
-    }
-    ~WritesSkipped() { setAll(false); }
-    WritesSkipped(const WritesSkipped&) = delete;
-    WritesSkipped& operator=(const WritesSkipped&) = delete;
-
-  private:
-    void setAll(bool skipped) {
-        for (miUint k = 0; records_ != nullptr && k < count_; ++k) {
-            records_[k].flags = skipped ? records_[k].flags | FB_WRITES_SKIPPED
-                                        : records_[k].flags & ~static_cast<miUint>(FB_WRITES_SKIPPED);
-        }
-    }
-
-    miUint count_;
-    FrameBufferRecord* records_; // null when this scope set nothing
-};
-
-// The footprints and texture list that the shading-state preparation
-// changes, put back once the surface is shaded.
-class ShadingStateSnapshot {
-  public:
-    ShadingStateSnapshot(miState* state, VornBaseState& base, miVector* texList)
-        : state_(state), base_(base), texList_(texList), textureFootprint_(base.textureFootprint),
-          pixelFootprint_(base.pixelFootprint) {}
-
-    void restore() const {
-        base_.textureFootprint = textureFootprint_;
-        base_.pixelFootprint = pixelFootprint_;
-        state_->texList = texList_;
-    }
-
-  private:
-    miState* state_;
-    VornBaseState& base_;
-    miVector* texList_;
-    miVector textureFootprint_;
-    miVector pixelFootprint_;
-};
-
-// The state as a transparent ray behind the surface needs it: the refraction
-// level lowered (the renderer raises it again for the child), the refraction
-// volume the current one, and optionally the frame-buffer state marking a ray
-// traced for the passes only. Level and flags are put back afterwards.
-class TransparentRayScope {
-  public:
-    TransparentRayScope(miState* state, FrameBufferState* frameBufferState, bool forPassesOnly)
-        : level_(state->refractionLevel), frameBufferState_(frameBufferState),
-          flags_(frameBufferState != nullptr ? frameBufferState->flags : 0) {
-        --state->refractionLevel;
-        state->refractionVolume = state->volume;
-        if (forPassesOnly && frameBufferState != nullptr) {
-            frameBufferState->flags |= FBS_TRACING_FOR_PASSES;
-        }
-    }
-    ~TransparentRayScope() {
-        if (frameBufferState_ != nullptr) {
-            frameBufferState_->flags = flags_;
-        }
-    }
-    TransparentRayScope(const TransparentRayScope&) = delete;
-    TransparentRayScope& operator=(const TransparentRayScope&) = delete;
-
-  private:
-    kelo::SavedValue<miInteger> level_;
-    FrameBufferState* frameBufferState_;
-    miUint flags_;
-};
-
 // A grazing ray is shaded with the normal pushed towards the viewer.
 void pushGrazingNormal(miState* state) {
     if (std::fabs(state->dot_nd) >= grazingLimit) {
@@ -233,7 +157,7 @@ class ShadingEngineCall {
         skip_ = kelo::renderMode(state_) == 2;
         const bool evaluate = prepareLevels();
         pushGrazingNormal(state_);
-        const ShadingStateSnapshot snapshot(state_, base_, texList_);
+        const kelo::ShadingStateSnapshot snapshot(state_, base_, texList_);
         prepareShadingState(state_, false);
         base_.refractionRequest = 0;
         miInteger resultSize = 0;
@@ -269,7 +193,7 @@ class ShadingEngineCall {
             paras_->extraShaders.count <= 0) {
             return;
         }
-        const WritesSkipped skipped(count_, records_);
+        const kelo::WritesSkipped skipped(count_, records_);
         for (miInteger k = 0; k < paras_->extraShaders.count; ++k) {
             const miColor* element = kelo::parameterArrayElement(state_, paras_->extraShaders, k);
             if (element == nullptr) {
@@ -280,7 +204,7 @@ class ShadingEngineCall {
     }
 
     void shadeColourOnly(miColor* result, const SurfaceResult& surface,
-                         const ShadingStateSnapshot& snapshot) {
+                         const kelo::ShadingStateSnapshot& snapshot) {
         *result = surface.colour;
         base_.matte.r = base_.matte.g = base_.matte.b = surface.colour.a;
         base_.transparency.r = base_.transparency.g = base_.transparency.b = 0.0f;
@@ -292,7 +216,7 @@ class ShadingEngineCall {
         }
     }
 
-    void shadeFull(miColor* result, SurfaceResult surface, const ShadingStateSnapshot& snapshot) {
+    void shadeFull(miColor* result, SurfaceResult surface, const kelo::ShadingStateSnapshot& snapshot) {
         const bool seeThrough = kelo::luminance(surface.transparency) > 1.0f - threshold_;
         if (seeThrough && frameBufferState_ != nullptr) {
             frameBufferState_->flags |= FBS_SEE_THROUGH;
@@ -446,7 +370,7 @@ class ShadingEngineCall {
     miColor traceTransparent(const SurfaceResult& surface) {
         const bool forPassesOnly = count_ > 0 && kelo::rgbBelowZeroLimit(surface.transparency) &&
                                    kelo::rgbBelowZeroLimit(white - surface.matte);
-        const TransparentRayScope scope(state_, frameBufferState_, forPassesOnly);
+        const kelo::TransparentRayScope scope(state_, frameBufferState_, forPassesOnly);
         miColor behind = black;
         mi_trace_transparent(&behind, state_);
         return behind;
@@ -494,7 +418,7 @@ class ShadingEngineCall {
             return;
         }
         withLevelsSetAside(false, [&] {
-            const TransparentRayScope scope(state_, frameBufferState_, true);
+            const kelo::TransparentRayScope scope(state_, frameBufferState_, true);
             if (kelo::anyFrameBufferNeedsBehind(state_, refractionHandled_, false, count_, records_)) {
                 miColor ignored = black;
                 mi_trace_transparent(&ignored, state_);
