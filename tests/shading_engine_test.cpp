@@ -99,6 +99,12 @@ TEST_F(EngineTest, ARayBehindThatHitsNothingBringsTheBackgroundIntoTheBeauty) {
     expectColor(level(1).passedValue, grey(0.4f), "diffuse takes no background");
 }
 
+TEST_F(EngineTest, WithoutFrameBuffersATransparentSurfaceStillShowsWhatLiesBehind) {
+    const miTag engine = createEngine(surfaceResult(grey(0.3f), halfTransparent));
+    queueMiss({0.2f, 0.4f, 0.6f, 1.0f});
+    expectColor(shade(engine), {0.4f, 0.5f, 0.6f, 1.0f}, "the background through the surface");
+}
+
 TEST_F(EngineTest, NoMatteGivesAlphaZeroUnlessTheRenderingModeForcesOne) {
     beginState({pass(PASS_BEAUTY)});
     const miTag engine = createEngine(surfaceResult(grey(0.3f), halfTransparent, VORN_NO_MATTE));

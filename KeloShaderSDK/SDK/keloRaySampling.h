@@ -6,6 +6,9 @@
 #include "keloVornBaseState.h"
 #include "vorn/mi_state.h"
 
+#include <algorithm>
+#include <limits>
+
 namespace kelo {
 
 // A blur cone around the mirror or refracted direction; inactive means one
@@ -27,7 +30,10 @@ int sampleCount(const BlurCone& cone, miInteger rays, miScalar weight, const Vor
 // Directions within a cone, from the renderer's quasi-random samples.
 class BlurSampler {
   public:
-    BlurSampler(miState* state, int count) : state_(state), count_(static_cast<miUint>(count)) {}
+    // For `rays` directions around each of `axes` axes.
+    BlurSampler(miState* state, int rays, int axes = 1)
+        : state_(state), count_(static_cast<miUint>(std::min<long long>(
+                             static_cast<long long>(rays) * axes, std::numeric_limits<miUint>::max()))) {}
 
     // The next direction around the unit `axis`; the axis itself without blur.
     miVector next(const miVector& axis, const BlurCone& cone);

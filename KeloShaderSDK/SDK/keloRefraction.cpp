@@ -114,7 +114,7 @@ class RefractionTracer {
                      FrameBufferRecord* records, const PassTypeTable* table)
         : state_(state), base_(base), settings_(settings), transparency_(transparency),
           writeFactor_(writeFactor), recordCount_(recordCount), records_(records), table_(table),
-          sampler_(state, settings.channels * settings.samples) {}
+          sampler_(state, settings.samples, settings.channels) {}
 
     void traceChannel(int k, const ChannelRay& ray, miColor& result, miColor& resultTransparency) {
         for (int i = 0; i < settings_.samples; ++i) {

@@ -112,7 +112,7 @@ kelo::PassMask shadedPassMask(miState* state) {
 class LevelScratch {
   public:
     LevelScratch(miUint count, bool onHeap) {
-        if (onHeap || count > stackScratchRecords) {
+        if (count > 0 && (onHeap || count > stackScratchRecords)) {
             heap_ = static_cast<FrameBufferLevelScratch*>(mi_mem_int_allocate(
                 __FILE__, __LINE__, static_cast<size_t>(count) * sizeof(FrameBufferLevelScratch)));
             data_ = heap_;
@@ -399,6 +399,9 @@ class ShadingEngineCall {
 
     // A ray behind that hit nothing brings the background into the beauty passes.
     void addBackground(const miColor& behind) {
+        if (count_ == 0 || table_ == nullptr) {
+            return;
+        }
         for (const miInteger passType : {PASS_BEAUTY, PASS_BEAUTY_NO_SHADOW}) {
             const PassTypeRange range = table_->types[passType];
             for (miInteger k = range.first; k < range.first + range.count; ++k) {
