@@ -156,7 +156,7 @@ void compute_reflection(miColor* result, float weight, const miColor* specularCo
     if (traceRays) {
         savedAccumulators.emplace(*base);
     }
-    const miUint count = recordCount > 0 ? static_cast<miUint>(recordCount) : 0u;
+    const miUint count = recordCount > 0 && records != nullptr ? static_cast<miUint>(recordCount) : 0u;
     tracePassInit(count, records, state);
     const miColor passWeight = specular * (weight * (1.0f / static_cast<miScalar>(samples)) *
                                            (writeFactor != nullptr ? *writeFactor : 1.0f));

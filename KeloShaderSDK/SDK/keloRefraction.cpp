@@ -231,7 +231,8 @@ void compute_refraction(miColor* result, miColor* resultTransparency, const int*
     const kelo::SavedValue<miColor> savedGlow(base->glowSum);
     const kelo::SavedValue<miColor> savedTransparency(base->transparency);
     RefractionTracer tracer(state, *base, settings, t, writeFactor != nullptr ? *writeFactor : 1.0f,
-                            recordCount > 0 ? static_cast<miUint>(recordCount) : 0u, records, passTable);
+                            recordCount > 0 && records != nullptr ? static_cast<miUint>(recordCount) : 0u,
+                            records, passTable);
     for (int k = 0; k < settings.channels; ++k) {
         const ChannelRay ray =
             channelRay(state, n, dotND, farIndex + dispersionStep * static_cast<miScalar>(k), index);
