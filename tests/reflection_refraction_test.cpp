@@ -388,6 +388,20 @@ TEST_F(SecondaryRayTest, AMissedReflectionTakesTheReflectedColourOrTheEnvironmen
     expectColor(level(0).value, {0.25f, 0.125f, 0.0625f, 0.5f}, "weighted into the beauty");
 }
 
+TEST_F(SecondaryRayTest, TheReflectedSurfaceFillsTheNextDepthWhichIsFoldedBackWeighted) {
+    using vorn::test::surfaceResult;
+    const miColor reflectedSurface{0.6f, 0.4f, 0.2f, 1.0f};
+    queueBehind(createEngine(surfaceResult(reflectedSurface, grey(0.0f, 0.0f)), {{{0, grey(0.8f)}}}));
+    ReflectionInput in;
+    in.weight = 0.5f;
+    in.specular = {1.0f, 0.5f, 0.25f, 1.0f};
+    expectColor(reflect(in), {0.6f, 0.4f, 0.2f, 0.0f}, "the reflected surface's colour, unweighted");
+    EXPECT_EQ(tracedRayTypes, std::vector<miInteger>{miRAY_REFLECT});
+    expectColor(level(0, 1).passedValue, grey(0.0f, 0.0f), "handed up");
+    expectColor(level(0).value, {0.4f, 0.2f, 0.1f, 0.5f}, "weight x specular colour x what it handed up");
+    expectColor(level(1).value, grey(0.0f, 0.0f), "record 1 took nothing at the next depth");
+}
+
 TEST_F(SecondaryRayTest, BlurredReflectionAtTheLastLevelStaysInsideTheLevelBlock) {
     // The records' levels lie one block after another: record 0's level beyond
     // its last one would be record 1's level 0.
