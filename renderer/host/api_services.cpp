@@ -1,6 +1,9 @@
-// Renderer services with settable answers (irradiance, occlusion, textures,
-// light profiles), the sample's opacity, the shading helpers and cache flushes.
+// Renderer services with settable answers (irradiance, occlusion outside a
+// render, textures, light profiles), the sample's opacity, the shading helpers
+// and cache flushes. Ambient occlusion in a render traces the scene.
 #include "host.h"
+#include "render_thread.h"
+#include "scene_occlusion.h"
 #include "vorn/mi_shader_api.h"
 
 namespace {
@@ -25,6 +28,10 @@ miColor mi_compute_irradiance(miState* state) {
 }
 
 miScalar mi_ambient_occlusion(miState* state, const miAmbientOcclusionOptions* options, miVector* dir) {
+    if (const vorn::host::RenderThread* thread = vorn::host::renderThreadOf(state);
+        thread != nullptr && options != nullptr) {
+        return vorn::host::sceneOcclusion(thread->scene(), *state, *options, dir);
+    }
     if (options != nullptr) {
         answers().recordOcclusionOptions(*options);
     }

@@ -1,7 +1,8 @@
 // Settable answers of the renderer services that the stand-in does not compute
-// yet: irradiance, final gathering, ambient occlusion, texture lookups and light
-// profiles. It also counts cache flushes, keeps the last occlusion options and
-// records the average-radiance calls.
+// yet: irradiance, final gathering, ambient occlusion outside a render (a render
+// traces the scene for it), texture lookups and light profiles. It also counts
+// cache flushes, keeps the last occlusion options and records the
+// average-radiance calls.
 #pragma once
 
 #include "host_api.h"

@@ -1,0 +1,182 @@
+// The render-pass and write-to-buffer shaders in a render by vornrender: run
+// as the extra shaders of a shading engine, they fill the non-material passes
+// and a custom buffer, read back here against the analytic sphere.
+#include "render_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
+
+namespace {
+
+using vorn::test::ExrReadback;
+using vorn::test::runVornrender;
+using vorn::test::ScratchDirectory;
+
+constexpr int width = 8;
+constexpr int height = 6;
+constexpr double aperture = 1.2;
+const double cameraOrigin[3] = {0.5, 0.25, 6.0};
+const double sphereCentre[3] = {0.3, -0.2, 0.0};
+constexpr double sphereRadius = 1.2;
+
+// A sphere seen by a shifted camera; the engine's extra shaders are the passes
+// and a colour write in the extra-shader mode.
+const char* const sphereScene = R"({
+  "options": {"samplesPerPixel": 1, "stateShaders": ["frameBufferState"]},
+  "camera": {
+    "resolution": [8, 6], "aperture": 1.2, "transform": {"translate": [0.5, 0.25, 6]},
+    "frameBuffers": [{"frameBuffer": "custom", "passType": 30}],
+    "nonMaterialPasses": ["worldPosition", "depth", "normal", "occlusion"]
+  },
+  "shaders": [
+    {"name": "frameBufferState", "shader": "keloFrameBufferState"},
+    {"name": "position", "shader": "keloPassWorldPosition", "parameters": {"nonMaterialPass": 0}},
+    {"name": "depth", "shader": "keloPassCameraDepth", "parameters": {"nonMaterialPass": 1}},
+    {"name": "normal", "shader": "keloPassNormal", "parameters": {"nonMaterialPass": 2}},
+    {"name": "occlusion", "shader": "keloPassAmbientOcclusion", "parameters": {"nonMaterialPass": 3}},
+    {"name": "colour", "shader": "keloVornWriteToColorBuffer",
+     "parameters": {"operation": 3, "writeMode": 2, "factor": 1, "colorValue": [0.25, 0.5, 0.75], "alphaValue": 1}},
+    {"name": "grey", "shader": "foreignDiffuse", "parameters": {"color": [0.5, 0.5, 0.5], "ambient": 0}},
+    {"name": "engine", "shader": "keloVornShadingEngine",
+     "parameters": {"surfaceShader": {"connect": "grey"},
+                    "extraShaders": [{"connect": "position"}, {"connect": "depth"}, {"connect": "normal"},
+                                     {"connect": "occlusion"}, {"connect": "colour"}]}}
+  ],
+  "materials": [{"name": "grey", "shader": "engine"}],
+  "objects": [{"name": "ball", "sphere": {"center": [0.3, -0.2, 0], "radius": 1.2}, "material": "grey"}]
+})";
+
+struct Vector {
+    double x, y, z;
+};
+
+Vector operator-(const Vector& a, const Vector& b) {
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
+
+double dot(const Vector& a, const Vector& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// Where the eye ray through the centre of pixel (x, y) meets the sphere; the
+// raster's y runs upwards, so image row 0 is raster row height - 1.
+std::optional<Vector> sphereHit(int x, int row) {
+    const double aspect = static_cast<double>(width) / height;
+    const double rasterY = height - 1 - row + 0.5;
+    Vector direction{(x + 0.5 - width * 0.5) / width * aperture,
+                     (rasterY - height * 0.5) / height * aperture / aspect, -1.0};
+    const double length = std::sqrt(dot(direction, direction));
+    direction = {direction.x / length, direction.y / length, direction.z / length};
+    const Vector origin{cameraOrigin[0], cameraOrigin[1], cameraOrigin[2]};
+    const Vector toOrigin = origin - Vector{sphereCentre[0], sphereCentre[1], sphereCentre[2]};
+    const double b = dot(toOrigin, direction);
+    const double discriminant = b * b - (dot(toOrigin, toOrigin) - sphereRadius * sphereRadius);
+    if (discriminant < 0) {
+        return std::nullopt;
+    }
+    const double t = -b - std::sqrt(discriminant);
+    return Vector{origin.x + direction.x * t, origin.y + direction.y * t, origin.z + direction.z * t};
+}
+
+Vector layer(const ExrReadback& image, const std::string& name, int x, int row) {
+    return {image.at(name + ".R", x, row), image.at(name + ".G", x, row), image.at(name + ".B", x, row)};
+}
+
+void expectVector(const Vector& actual, const Vector& expected, const std::string& what) {
+    EXPECT_NEAR(actual.x, expected.x, 1e-4) << what;
+    EXPECT_NEAR(actual.y, expected.y, 1e-4) << what;
+    EXPECT_NEAR(actual.z, expected.z, 1e-4) << what;
+}
+
+// Renders the scene and reads its EXR file back; fails the test when either fails.
+void renderAndRead(const ScratchDirectory& scratch, const std::string& scene, ExrReadback& image) {
+    const std::string file = scratch.write("scene.json", scene);
+    const vorn::test::RenderRun run =
+        runVornrender(scratch, "'" + file + "' -o '" + scratch.file("out") + "' --threads 2");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    std::string error;
+    ASSERT_TRUE(vorn::test::readExr(scratch.file("out/scene.exr"), image, error)) << error;
+}
+
+TEST(RenderPasses, PositionDepthAndNormalPassesMatchTheAnalyticSphere) {
+    ScratchDirectory scratch;
+    ExrReadback image;
+    ASSERT_NO_FATAL_FAILURE(renderAndRead(scratch, sphereScene, image));
+    int hits = 0;
+    for (int row = 0; row < height; ++row) {
+        for (int x = 0; x < width; ++x) {
+            const std::string at = " at " + std::to_string(x) + ", " + std::to_string(row);
+            const std::optional<Vector> hit = sphereHit(x, row);
+            if (!hit) {
+                // A missed ray runs no material: the passes keep their cleared value.
+                expectVector(layer(image, "worldPosition", x, row), {0, 0, 0}, "missed position" + at);
+                EXPECT_EQ(image.at("depth.R", x, row), 0.0f) << "missed depth" << at;
+                continue;
+            }
+            ++hits;
+            const Vector centre{sphereCentre[0], sphereCentre[1], sphereCentre[2]};
+            const Vector fromCentre = *hit - centre;
+            const Vector toCamera = *hit - Vector{cameraOrigin[0], cameraOrigin[1], cameraOrigin[2]};
+            expectVector(layer(image, "worldPosition", x, row), *hit, "position" + at);
+            EXPECT_NEAR(image.at("depth.R", x, row), std::sqrt(dot(toCamera, toCamera)), 1e-4)
+                << "depth" << at;
+            expectVector(
+                layer(image, "normal", x, row),
+                {fromCentre.x / sphereRadius, fromCentre.y / sphereRadius, fromCentre.z / sphereRadius},
+                "normal" + at);
+            // Nothing but the convex sphere itself: every occlusion ray leaves open.
+            expectVector(layer(image, "occlusion", x, row), {1, 1, 1}, "occlusion" + at);
+            expectVector(layer(image, "custom", x, row), {0.25, 0.5, 0.75}, "custom colour" + at);
+        }
+    }
+    EXPECT_GT(hits, 4);
+    EXPECT_LT(hits, width * height);
+}
+
+// A floor seen from above under a ceiling that eye rays pass through: the
+// occlusion rays of the floor meet the ceiling unless it is hidden from them
+// too, and the occlusion pass goes from open (white) to closed (black).
+std::string ceilingScene(bool ceilingOccludes) {
+    return R"({
+  "options": {"stateShaders": ["frameBufferState"]},
+  "camera": {
+    "resolution": [2, 2], "projection": "orthographic", "aperture": 2,
+    "transform": {"lookAt": {"from": [0, 0.5, 0], "to": [0, 0, 0], "up": [0, 0, -1]}},
+    "frameBuffers": [{"frameBuffer": "custom", "passType": 30}],
+    "nonMaterialPasses": ["occlusion"]
+  },
+  "shaders": [
+    {"name": "frameBufferState", "shader": "keloFrameBufferState"},
+    {"name": "occlusion", "shader": "keloPassAmbientOcclusion", "parameters": {"nonMaterialPass": 0}},
+    {"name": "grey", "shader": "foreignDiffuse", "parameters": {"color": [0.5, 0.5, 0.5], "ambient": 0}},
+    {"name": "engine", "shader": "keloVornShadingEngine",
+     "parameters": {"surfaceShader": {"connect": "grey"}, "extraShaders": [{"connect": "occlusion"}]}}
+  ],
+  "materials": [{"name": "grey", "shader": "engine"}],
+  "objects": [
+    {"name": "floor", "plane": {"point": [0, 0, 0], "normal": [0, 1, 0]}, "material": "grey"},
+    {"name": "ceiling", "plane": {"point": [0, 1, 0], "normal": [0, -1, 0]}, "material": "grey",
+     "visible": {"eye": false, "shadow": )" +
+           std::string(ceilingOccludes ? "true" : "false") + R"(}}
+  ]
+})";
+}
+
+TEST(RenderPasses, TheOcclusionPassTracesTheScene) {
+    const std::pair<bool, float> cases[] = {{true, 0.0f}, {false, 1.0f}};
+    for (const auto& [ceilingOccludes, exposure] : cases) {
+        ScratchDirectory scratch;
+        ExrReadback image;
+        ASSERT_NO_FATAL_FAILURE(renderAndRead(scratch, ceilingScene(ceilingOccludes), image));
+        for (const char* channel : {"occlusion.R", "occlusion.A"}) {
+            EXPECT_EQ(image.at(channel, 1, 1), exposure)
+                << channel << ", ceiling occludes: " << ceilingOccludes;
+        }
+    }
+}
+
+} // namespace
