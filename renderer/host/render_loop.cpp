@@ -165,11 +165,8 @@ class RenderWorker {
     miState template_{};
 };
 
-} // namespace
-
-RenderedImage render(const TracedScene& scene, const RenderSettings& settings,
-                     const RenderProgress& progress) {
-    Host& host = Host::instance();
+// Every buffer at zero: the eye results first, then the camera's frame buffers.
+RenderedImage blankImage(const TracedScene& scene) {
     RenderedImage image;
     image.width = scene.camera()->xResolution;
     image.height = scene.camera()->yResolution;
@@ -177,38 +174,51 @@ RenderedImage render(const TracedScene& scene, const RenderSettings& settings,
     for (const std::string& name : bufferNames(scene)) {
         image.buffers.push_back({name, std::vector<float>(pixels * 4, 0.0f)});
     }
-    const int threads = std::max(settings.threads, 1);
+    return image;
+}
+
+// One worker per context takes tiles until none is left; the calling thread reports progress.
+void runWorkers(const TracedScene& scene, const std::vector<miRenderContext*>& contexts, int samples,
+                const std::vector<Tile>& tiles, RenderedImage& image, const RenderProgress& progress) {
+    std::atomic<size_t> next{0};
+    std::atomic<size_t> done{0};
+    std::vector<std::thread> workers;
+    for (size_t t = 0; t < contexts.size(); ++t) {
+        workers.emplace_back([&, t] {
+            RenderWorker(scene, *contexts[t], static_cast<miUint>(t), samples, image).run(tiles, next, done);
+        });
+    }
+    for (size_t reported = 0; progress && reported < tiles.size();) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (done.load() != reported) {
+            reported = done.load();
+            progress(reported, tiles.size());
+        }
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+}
+
+} // namespace
+
+RenderedImage render(const TracedScene& scene, const RenderSettings& settings,
+                     const RenderProgress& progress) {
+    Host& host = Host::instance();
+    RenderedImage image = blankImage(scene);
     const int samples = std::max(settings.samplesPerPixel, 1);
     const std::vector<Tile> tiles = tilesOf(image.width, image.height, std::max(settings.tileSize, 1));
     std::vector<miRenderContext*> contexts;
-    for (int t = 0; t < threads; ++t) {
+    for (int t = 0; t < std::max(settings.threads, 1); ++t) {
         contexts.push_back(host.createRenderContext());
     }
     const auto start = std::chrono::steady_clock::now();
     {
         SceneFreeze freeze(host);
-        std::atomic<size_t> next{0};
-        std::atomic<size_t> done{0};
-        std::vector<std::thread> workers;
-        for (int t = 0; t < threads; ++t) {
-            workers.emplace_back([&, t] {
-                RenderWorker(scene, *contexts[t], static_cast<miUint>(t), samples, image)
-                    .run(tiles, next, done);
-            });
-        }
-        for (size_t reported = 0; progress && reported < tiles.size();) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            if (done.load() != reported) {
-                reported = done.load();
-                progress(reported, tiles.size());
-            }
-        }
-        for (std::thread& worker : workers) {
-            worker.join();
-        }
+        runWorkers(scene, contexts, samples, tiles, image, progress);
     }
     image.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    image.samples = pixels * static_cast<size_t>(samples);
+    image.samples = static_cast<size_t>(image.width) * static_cast<size_t>(image.height) * samples;
     return image;
 }
 
