@@ -5,6 +5,7 @@
 
 #include "vorn/mi_shader_api.h"
 
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -18,11 +19,21 @@ template <typename T> struct ParameterArray {
 
 namespace kelo {
 
+// Only an address inside the running shader's parameter block has a connection
+// entry; anything else (a local copy, another block) reads as not connected.
+inline bool insideParameterBlock(const miFunction* shader, const void* parameter) {
+    const auto begin = reinterpret_cast<uintptr_t>(shader->parameters);
+    const auto address = reinterpret_cast<uintptr_t>(parameter);
+    return begin != 0 && shader->parameterSize > 0 && address >= begin &&
+           address - begin < static_cast<uintptr_t>(shader->parameterSize);
+}
+
 // The parameter's connection entry (for a connected parameter the tag of what it
 // is connected to); 0 when the running shader has no connections.
 inline miInteger connectionEntry(const miState* state, const void* parameter) {
     const miFunction* shader = state != nullptr ? state->shader : nullptr;
-    if (shader == nullptr || shader->hasConnections != 1 || parameter == nullptr) {
+    if (shader == nullptr || shader->hasConnections != 1 || parameter == nullptr ||
+        !insideParameterBlock(shader, parameter)) {
         return miCONNECTION_NONE;
     }
     miInteger entry = miCONNECTION_NONE;
