@@ -1,12 +1,17 @@
-# The scatter units are tested in this suite's own build of their sources; the
-# cache suite takes probe shaders (a connected colour, a light, a scatter
+# The scatter units are tested in this suite's own build of their sources (and
+# the boxes the scene export makes for them); the cache suite takes probe shaders (a connected colour, a light, a scatter
 # material) from the probe library.
 if(TARGET scatter_units_test)
   target_sources(scatter_units_test PRIVATE
                  ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/keloScatterGrid.cpp
                  ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/keloScatterHolders.cpp
+                 ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/keloScatterPointState.cpp
                  ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/keloScatterSampling.cpp
                  ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/keloTriangleBoxes.cpp)
+  # The scene export's boxes, with the stand-ins' base library for the scene.
+  target_link_libraries(scatter_units_test PRIVATE vornscene)
+  target_compile_definitions(scatter_units_test PRIVATE VORN_STANDINS_PATH="$<TARGET_FILE:vornstandins>")
+  add_dependencies(scatter_units_test vornstandins)
 endif()
 if(TARGET scatter_test)
   target_compile_definitions(scatter_test PRIVATE VORN_PROBE_SHADERS_PATH="$<TARGET_FILE:vorn_probe_shaders>")

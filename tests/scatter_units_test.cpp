@@ -1,12 +1,18 @@
 // Units of the scatter cache, built into this suite from the SDK sources: the
 // grid sizing rule, the holder list of hashed caches, the instance's triangle
-// boxes as read from the renderer and the area-uniform point sampler.
+// boxes as the renderer writes them and the library reads them (also as the
+// scene export makes them), the area-uniform point sampler and the shading
+// state of a point.
 #include "host_test.h"
 #include "keloScatterGrid.h"
 #include "keloScatterHolders.h"
+#include "keloScatterPointState.h"
 #include "keloScatterSampling.h"
 #include "keloTriangleBoxes.h"
+#include "keloVectorMath.h"
 #include "object_geometry.h"
+#include "scene_loader.h"
+#include "scratch_directory.h"
 
 #include <atomic>
 #include <chrono>
@@ -16,7 +22,22 @@
 
 namespace {
 
+using kelo::operator+;
+using kelo::operator-;
+using kelo::operator*;
 using vorn::host::TriangleBox;
+
+// A sphere, a plane and a mesh of two triangles moved 5 along x.
+const char* const scatterGeometryScene = R"({
+  "camera": {"resolution": [2, 2]},
+  "objects": [
+    {"name": "ball", "sphere": {"center": [0, 0, -3], "radius": 1}},
+    {"name": "floor", "plane": {"point": [0, -1, 0], "normal": [0, 1, 0]}},
+    {"name": "card", "mesh": {"positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0], [1, 1, 0]],
+                              "triangles": [[0, 1, 2], [1, 3, 2]]},
+     "transform": {"translate": [5, 0, 0]}}
+  ]
+})";
 
 TEST(ScatterGrid, SizesCellsUntilTheGridFits) {
     struct Case {
@@ -202,6 +223,102 @@ TEST_F(TriangleBoxTest, LeavesOutABoxWhoseCountsExceedItsItem) {
     EXPECT_EQ(kelo::InstanceSurface(0).triangleCount(), 0u);
 }
 
+TEST_F(TriangleBoxTest, ReadsEveryPerVertexArrayWhereTheRendererWroteIt) {
+    TriangleBox box = strip(1, 0.5f);
+    const auto vector = [](miScalar base, miUint k) {
+        return miVector{base + k, base + 10 * k, base + 100 * k};
+    };
+    box.textureDimensions = {2, 3};
+    box.textures.assign(2, {});
+    box.bumps.assign(1, {});
+    for (miUint k = 0; k < 3; ++k) {
+        box.normals.push_back(vector(1, k));
+        box.motion.push_back(vector(2, k));
+        box.textures[0].push_back(vector(3, k));
+        box.textures[1].push_back(vector(4, k));
+        box.bumps[0].push_back({vector(5, k), vector(6, k)});
+        box.derivatives.push_back({vector(7, k), vector(8, k)});
+    }
+    box.bend = 200;
+    const kelo::InstanceSurface surface(instanceOf({box}));
+    kelo::SurfaceTriangle triangle{};
+    ASSERT_TRUE(surface.triangle(0, triangle));
+    const kelo::TriangleBoxView& view = *triangle.box;
+    EXPECT_EQ(view.header->bend, 200);
+    ASSERT_EQ(view.textureCount, 2u);
+    ASSERT_EQ(view.bumpCount, 1u);
+    EXPECT_EQ(view.header->textureDimension[1], 3);
+    const auto same = [](const miVector& a, const miVector& b) {
+        return a.x == b.x && a.y == b.y && a.z == b.z;
+    };
+    for (miUint k = 0; k < 3; ++k) {
+        EXPECT_TRUE(same(view.positions[k], box.positions[k]));
+        EXPECT_TRUE(same(view.normals[k], vector(1, k)));
+        EXPECT_TRUE(same(view.motion[k], vector(2, k)));
+        EXPECT_TRUE(same(view.textures[k], vector(3, k)));
+        EXPECT_TRUE(same(view.textures[3 + k], vector(4, k)));
+        EXPECT_TRUE(same(view.bumps[2 * k], vector(5, k)));
+        EXPECT_TRUE(same(view.bumps[2 * k + 1], vector(6, k)));
+        EXPECT_TRUE(same(view.derivatives[2 * k + 1], vector(8, k)));
+    }
+    EXPECT_EQ(view.triangles[2], 2u);
+
+    box.normals.pop_back(); // one short
+    EXPECT_EQ(vorn::host::createBox(host().database(), box), 0u);
+    EXPECT_EQ(takeHostErrors().size(), 1u);
+}
+
+TEST_F(TriangleBoxTest, TessellatedSphereIsClosedAndFacesOutward) {
+    const vorn::geometry::Sphere sphere{{1, 2, 3}, 2};
+    const TriangleBox box = vorn::host::tessellatedSphere(sphere, 16, 32);
+    const kelo::InstanceSurface surface(instanceOf({box}));
+    ASSERT_EQ(surface.triangleCount(), 2u * 16 * 32 - 2 * 32);
+    double area = 0;
+    for (miUint number = 0; number < surface.triangleCount(); ++number) {
+        kelo::SurfaceTriangle triangle{};
+        ASSERT_TRUE(surface.triangle(number, triangle));
+        miVector v[3];
+        surface.worldVertices(triangle, v);
+        const miVector n = kelo::cross(v[1] - v[0], v[2] - v[0]);
+        const miVector outwards = (v[0] + v[1] + v[2]) * (1.0f / 3.0f) - miVector{1, 2, 3};
+        ASSERT_GT(kelo::dot(n, outwards), 0.0f) << "triangle " << number;
+        area += 0.5 * kelo::length(n);
+        for (const miUint vertex : triangle.vertex) {
+            const miVector radial = (triangle.box->positions[vertex] - miVector{1, 2, 3}) * 0.5f;
+            EXPECT_NEAR(kelo::dot(triangle.box->normals[vertex], radial), 1.0f, 1e-5f);
+        }
+    }
+    EXPECT_NEAR(area, 4 * 3.14159265358979 * 4, 0.02 * 4 * 3.14159265358979 * 4);
+}
+
+TEST_F(TriangleBoxTest, SceneExportGivesMeshesAndSpheresTheirBoxes) {
+    static const auto standIns = [] {
+        std::string error;
+        return vorn::host::ShaderLibrary::open(VORN_STANDINS_PATH, error);
+    }();
+    ASSERT_NE(standIns, nullptr);
+    host().lifeCycle().addLibrary(standIns.get());
+    const vorn::test::ScratchDirectory scratch;
+    vorn::scene::ExportedScene scene;
+    std::string error;
+    ASSERT_TRUE(
+        vorn::scene::loadScene(scratch.write("scene.json", scatterGeometryScene), {}, host(), scene, error))
+        << error;
+    const auto triangles = [&](uint32_t shape) {
+        return kelo::InstanceSurface(scene.traced->object(shape).instance).triangleCount();
+    };
+    EXPECT_EQ(triangles(0), 2u * 32 * 64 - 2 * 64); // the sphere
+    EXPECT_EQ(triangles(1), 0u);                    // the plane
+    EXPECT_EQ(triangles(2), 2u);                    // the mesh
+    kelo::SurfaceTriangle triangle{};
+    const kelo::InstanceSurface mesh(scene.traced->object(2).instance);
+    ASSERT_TRUE(mesh.triangle(1, triangle));
+    miVector v[3];
+    mesh.worldVertices(triangle, v);
+    EXPECT_FLOAT_EQ(v[2].x, 0.0f + 5.0f); // placed by the instance's transform
+    EXPECT_FLOAT_EQ(v[2].y, 1.0f);
+}
+
 TEST_F(TriangleBoxTest, SamplerCarriesTheRemainderFromTriangleToTriangle) {
     // Five triangles of area 0.4 at one point per unit area: points fall on triangles 2 and 4.
     const miTag instance = instanceOf({strip(5, 0.4f)});
@@ -232,6 +349,79 @@ TEST_F(TriangleBoxTest, SamplerKeepsToItsPointBudget) {
     }
     EXPECT_LE(points, kelo::MAX_SCATTER_POINTS);
     EXPECT_GE(points, kelo::MAX_SCATTER_POINTS - 4);
+}
+
+TEST_F(TriangleBoxTest, PointStateLiesOnTheTriangleAndFacesTheCaller) {
+    // Object space scaled by 2 and moved 1 along x; the triangle's per-vertex data grows with k.
+    TriangleBox box = strip(1, 0.5f);
+    box.normals = {{0, 0, 1}, {1, 0, 1}, {0, 1, 1}};
+    box.motion.assign(3, {0, 0, 1});
+    box.textureDimensions = {1, 2, 5};
+    box.textures.assign(3, {{0, 0, 0}, {1, 10, 100}, {2, 20, 200}});
+    box.bumps.assign(1, std::vector<std::array<miVector, 2>>(3, {miVector{1, 0, 0}, miVector{0, 0, 1}}));
+    box.derivatives.assign(3, {miVector{0, 1, 0}, miVector{1, 1, 0}});
+    const miTag instance = instanceOf({box});
+    const miMatrix toWorld{2, 0, 0, 0, 0, 2, 0, 0, 0, 0, 2, 0, 1, 0, 0, 1};
+    const miMatrix toObject{0.5f, 0, 0, 0, 0, 0.5f, 0, 0, 0, 0, 0.5f, 0, -0.5f, 0, 0, 1};
+    std::copy(std::begin(toWorld), std::end(toWorld), item<miInstance>(instance).toWorld);
+    std::copy(std::begin(toObject), std::end(toObject), item<miInstance>(instance).toObject);
+    options().shadow = 1;
+
+    ScatterPoint point{};
+    point.position = {1.5f, 0.5f, 0.0f};
+    point.surface = {0.25f, 0.25f, 0};
+    const miVector blend = kelo::normalised(miVector{0.125f, 0.125f, 0.5f}); // vertex normals in world space
+    struct Case {
+        miUchar bend;
+        miScalar callerHeight;
+        miVector normal; // facing the caller
+    };
+    for (const Case c : {Case{255, 4.0f, {0, 0, 1}}, Case{0, 4.0f, blend}, Case{255, -4.0f, {0, 0, -1}}}) {
+        SCOPED_TRACE(c.callerHeight);
+        boxOf(instance).bend = c.bend;
+        state()->org = {1.5f, 0.5f, c.callerHeight};
+        state()->refractionLevel = 1;
+        kelo::ScatterPointScratch scratch;
+        miState batch;
+        kelo::prepareScatterBatchState(batch, state(), scratch);
+        EXPECT_EQ(batch.parent, state());
+        EXPECT_EQ(batch.refractionLevel, 2);
+        EXPECT_EQ(batch.primitive, nullptr);
+        const kelo::InstanceSurface surface(instance);
+        const int flushes = host().answers().cacheFlushes;
+        ASSERT_TRUE(kelo::moveToScatterPoint(batch, surface, point));
+        EXPECT_EQ(host().answers().cacheFlushes, flushes + 1);
+
+        EXPECT_FLOAT_EQ(batch.bary[0], 0.5f);
+        EXPECT_FLOAT_EQ(batch.normal.x, c.normal.x);
+        EXPECT_FLOAT_EQ(batch.normal.z, c.normal.z);
+        EXPECT_FLOAT_EQ(batch.normalGeom.z, c.callerHeight > 0 ? 1.0f : -1.0f);
+        EXPECT_EQ(batch.invertedNormal, c.callerHeight > 0 ? 0 : 1);
+        EXPECT_FLOAT_EQ(batch.dot_nd, -std::fabs(c.normal.z));
+        EXPECT_DOUBLE_EQ(batch.dist, 4.0);
+        // The vertices rise above the point along a tilted normal.
+        const miScalar rise = c.bend == 0 ? kelo::dot(miVector{3, 0, 0} - point.position, blend) : 0.0f;
+        EXPECT_NEAR(batch.shadowTolerance, rise, 1e-6f);
+        // Texture coordinates keep their space's dimension; vectors are in world space.
+        ASSERT_EQ(batch.textureCount, 3);
+        EXPECT_FLOAT_EQ(batch.texList[0].x, 0.75f);
+        EXPECT_EQ(batch.texList[0].y, 0.0f);
+        EXPECT_FLOAT_EQ(batch.texList[1].y, 7.5f);
+        EXPECT_EQ(batch.texList[1].z, 0.0f);
+        EXPECT_EQ(batch.texList[2].x, 0.0f);
+        ASSERT_EQ(batch.bumpCount, 1);
+        EXPECT_FLOAT_EQ(batch.bumpU[0].x, 2.0f);
+        EXPECT_FLOAT_EQ(batch.bumpV[0].z, 2.0f);
+        ASSERT_EQ(batch.derivCount, 2);
+        EXPECT_FLOAT_EQ(batch.derivs[0].y, 2.0f);
+        EXPECT_FLOAT_EQ(batch.derivs[1].x, 2.0f);
+        EXPECT_FLOAT_EQ(batch.motion.z, 2.0f);
+    }
+    point.surface.triangle = 1; // no such triangle
+    kelo::ScatterPointScratch scratch;
+    miState batch;
+    kelo::prepareScatterBatchState(batch, state(), scratch);
+    EXPECT_FALSE(kelo::moveToScatterPoint(batch, kelo::InstanceSurface(instance), point));
 }
 
 } // namespace

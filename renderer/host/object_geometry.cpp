@@ -151,7 +151,7 @@ bool setObjectGeometry(Database& database, miTag object, const std::vector<Trian
     auto* record = static_cast<miObject*>(database.data(object));
     const bool single = tags.size() == 1;
     record->geometryType = single ? miOBJECT_BOX : miOBJECT_BOX_LIST;
-    record->geometry = single ? tags.front() : createBoxList(database, tags);
+    record->geometry = single ? tags.front() : tags.empty() ? 0 : createBoxList(database, tags);
     return true;
 }
 

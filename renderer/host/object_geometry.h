@@ -34,8 +34,9 @@ struct TriangleBox {
 VORN_HOST_API miTag createBox(Database& database, const TriangleBox& box);
 
 // Makes the boxes the object's renderable representation: one box names the box
-// itself (geometry type 2), several a box list (type 0). False (reported) when
-// the tag is no object or a box cannot be made.
+// itself (geometry type 2), several a box list (type 0), none leaves the object
+// without geometry. False (reported) when the tag is no object or a box cannot
+// be made.
 VORN_HOST_API bool setObjectGeometry(Database& database, miTag object, const std::vector<TriangleBox>& boxes);
 
 // A mesh of the intersection code as one box, its texture coordinates as

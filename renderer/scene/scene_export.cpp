@@ -3,6 +3,7 @@
 #include "frame_buffer_data_writer.h"
 #include "geometry_bridge.h"
 #include "geometry_export.h"
+#include "object_boxes.h"
 #include "parameter_block_builder.h"
 
 #include <algorithm>
@@ -237,6 +238,7 @@ class SceneExporter {
         const miTag item = database_.create(miDB_OBJECT, sizeof(miObject));
         record<miObject>(item).userData = userDataChain(spec.userData);
         record<miObject>(item).label = spec.label;
+        host::setObjectGeometry(database_, item, objectBoxes(spec));
         const miTag tag = createInstance(item, spec.transform);
         miInstance& instance = record<miInstance>(tag);
         instance.material = spec.material.empty() ? 0 : materials_.at(spec.material);
