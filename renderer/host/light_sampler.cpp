@@ -2,8 +2,10 @@
 // light shader of the next sample of the light on a type-4 child state: its
 // origin is the light's origin, or for an area shape a point on the shape
 // (light.samples of them, placed with mi_sample's numbers), its direction runs
-// from there towards the shaded point. Samples the light shader reports unlit
-// are skipped; the count handed back is the light's whole sample count.
+// from there towards the shaded point. Samples from behind a surface's normal
+// are skipped before the light shader runs (a two-sided material samples
+// again with its normals negated), as are samples the light shader reports
+// unlit; the count handed back is the light's whole sample count.
 #include "child_states.h"
 #include "geometry_bridge.h"
 #include "host.h"
@@ -86,6 +88,13 @@ bool lightRayOf(const TracedLight& traced, const miState* state, miInteger k, Li
     return ray.distance > 0.0;
 }
 
+// A surface is lit from the side its normal faces only.
+bool behindTheSurface(const miState* state, const miVector& towardsLight) {
+    const miVector& n = state->normal;
+    const miScalar facing = n.x * towardsLight.x + n.y * towardsLight.y + n.z * towardsLight.z;
+    return state->primitive != nullptr && facing <= 0.0f;
+}
+
 // Runs the light shader for one sample; true when it reports the point lit.
 bool runLightShader(RenderThread& thread, const TracedLight& traced, miState* state, const LightRay& ray,
                     miColor& color) {
@@ -129,11 +138,13 @@ miBoolean sampleSceneLight(miColor* color, miVector* direction, miScalar* dotNL,
         }
         LightRay ray{};
         miColor lightColor{};
-        if (!lightRayOf(*traced, state, k, ray) ||
-            !runLightShader(*thread, *traced, state, ray, lightColor)) {
+        if (!lightRayOf(*traced, state, k, ray)) {
             continue;
         }
         const miVector towards{-ray.direction.x, -ray.direction.y, -ray.direction.z};
+        if (behindTheSurface(state, towards) || !runLightShader(*thread, *traced, state, ray, lightColor)) {
+            continue;
+        }
         *color = lightColor;
         if (direction != nullptr) {
             *direction = towards;

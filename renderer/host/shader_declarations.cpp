@@ -79,6 +79,7 @@ class LineParser {
         return false;
     }
 
+  public:
     // `{ TYPE NAME; TYPE NAME }` with the semicolons optional before the brace.
     bool structure(ParameterType& type, std::string& error) {
         std::string brace;
@@ -119,6 +120,7 @@ class LineParser {
         }
     }
 
+  private:
     std::istringstream words_;
 };
 
@@ -164,7 +166,15 @@ bool ShaderDeclarations::parse(const std::string& text, const std::string& sourc
             if (current != nullptr) {
                 return fail("shader " + current->name + " has no end");
             }
-            if (!(parser.words() >> name >> result) || !parser.atEnd()) {
+            if (!(parser.words() >> name >> result)) {
+                return fail("expected: shader NAME RESULT-TYPE");
+            }
+            ParameterType resultType;
+            std::string what;
+            if (result == "struct" && !parser.structure(resultType, what)) {
+                return fail(what);
+            }
+            if (!parser.atEnd()) {
                 return fail("expected: shader NAME RESULT-TYPE");
             }
             if (shaders_.count(name) != 0) {
@@ -173,6 +183,7 @@ bool ShaderDeclarations::parse(const std::string& text, const std::string& sourc
             current = &shaders_[name];
             current->name = name;
             current->result = result;
+            current->resultSize = resultType.kind == ParameterType::Kind::structure ? resultType.size : 0;
             continue;
         }
         if (current == nullptr) {

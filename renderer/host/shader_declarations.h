@@ -11,7 +11,8 @@
 // A parameter line is `[array] TYPE NAME`, where TYPE is boolean, integer,
 // scalar, color, vector, transform, a tag type (shader, string, light,
 // material, texture, lightprofile, data, geometry) or
-// `struct { TYPE NAME; TYPE NAME ... }`. Lines starting with # are comments.
+// `struct { TYPE NAME; TYPE NAME ... }`. The result type is a plain type or
+// such a struct, on the shader line. Lines starting with # are comments.
 #pragma once
 
 #include "host_api.h"
@@ -53,7 +54,8 @@ constexpr size_t arrayStorageOffset = 8;
 
 struct VORN_HOST_API ShaderDeclaration {
     std::string name;
-    std::string result; // the result type, as declared
+    std::string result;    // the result type, as declared ("struct" for a structure)
+    size_t resultSize = 0; // bytes of a structure result
     std::vector<ParameterDeclaration> parameters;
     size_t blockSize = 0; // the fixed part, before appended array elements
 

@@ -34,6 +34,9 @@ const host::ShaderDeclaration& declarationOf(const JsonNode& exportName, const E
 // Bytes of a declared result type; a connection's storage is made that large.
 miInteger resultSizeOf(const JsonNode& at, const host::ShaderDeclaration& declaration) {
     const std::string& type = declaration.result;
+    if (type == "struct") {
+        return static_cast<miInteger>(declaration.resultSize);
+    }
     if (type == "boolean" || type == "integer" || type == "scalar") {
         return 4;
     }

@@ -1,0 +1,571 @@
+// The Surface pipeline through keloVornLambert, with scripted light samples
+// and one frame-buffer record of every material PassType: the passes of a lit
+// sample, which passes the matte-opacity mode lets through, hide, the second
+// side of a two-sided surface, the shadow ratio of compositing mode 2, the
+// facing ratio, the beauty's undimmed terms, the normal input, the room the
+// renderer gives the result, and the Default specular reflection on a probe
+// surface with a specular tail.
+#include "frame_buffer_data_builder.h"
+#include "host_test.h"
+#include "keloCompositing.h"
+#include "keloSurfaceParameters.h"
+#include "keloVornBaseState.h"
+#include "shader_declarations.h"
+
+#include <cmath>
+#include <cstring>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vorn::test::Channel;
+using vorn::test::FrameBufferDataBuilder;
+using vorn::test::LightSample;
+using vorn::test::TraceAnswer;
+
+// The probe light of tests/probe.
+struct ProbeLightParameters {
+    miColor color;
+    miColor unshadowedColour;
+    miScalar shadowFraction;
+    miBoolean colorIsRayWeight;
+    miBoolean lit;
+    miBoolean isAmbient;
+};
+
+// The probe surface of tests/probe: the common head, then a specular tail.
+struct ProbeSpecularParameters {
+    KELO_SURFACE_PARAMETERS;
+    miInteger reflectionLimit;
+    miColor specularColor;
+    miColor reflectedColor;
+    miScalar reflectivity;
+    miScalar reflectionBlur;
+    miInteger reflectionBlurLimit;
+    miInteger reflectionRays;
+};
+
+const vorn::host::ShaderLibrary& probeShaders() {
+    static const std::unique_ptr<vorn::host::ShaderLibrary> library = [] {
+        std::string error;
+        auto opened = vorn::host::ShaderLibrary::open(VORN_PROBE_SHADERS_PATH, error);
+        EXPECT_NE(opened, nullptr) << error;
+        return opened;
+    }();
+    return *library;
+}
+
+constexpr miColor black{0, 0, 0, 0};
+constexpr miColor diffuseColour{0.5f, 0.25f, 1.0f, 1.0f};
+constexpr miColor ambientColour{0.2f, 0.4f, 0.1f, 1.0f};
+constexpr miColor incandescence{0.1f, 0.05f, 0.2f, 1.0f};
+constexpr miColor lightColour{0.6f, 0.5f, 0.4f, 1.0f};
+constexpr miScalar diffuseWeight = 0.8f;
+
+LambertParameters lambertBlock() {
+    LambertParameters block{};
+    block.writeOperation = 1;
+    block.writeFactor = 1.0f;
+    block.color = diffuseColour;
+    block.matteOpacityMode = 1;
+    block.matteOpacity = 1.0f;
+    block.refractiveIndex = 1.0f;
+    block.diffuse = diffuseWeight;
+    block.ambientColor = ambientColour;
+    block.incandescence = incandescence;
+    return block;
+}
+
+miColor times(const miColor& x, const miColor& y) {
+    return {x.r * y.r, x.g * y.g, x.b * y.b, x.a * y.a};
+}
+miColor scaled(const miColor& c, miScalar s) {
+    return {c.r * s, c.g * s, c.b * s, c.a * s};
+}
+miColor plus(const miColor& x, const miColor& y) {
+    return {x.r + y.r, x.g + y.g, x.b + y.b, x.a + y.a};
+}
+miColor opaque(const miColor& c) {
+    return {c.r, c.g, c.b, 1.0f};
+}
+miColor grey(miScalar v) {
+    return {v, v, v, 1.0f};
+}
+miScalar luminance(const miColor& c) {
+    return 0.3f * c.r + 0.59f * c.g + 0.11f * c.b;
+}
+
+std::string text(const miColor& c) {
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ", " +
+           std::to_string(c.a) + ")";
+}
+
+void expectRgb(const miColor& actual, const miColor& expected, const std::string& what) {
+    EXPECT_NEAR(actual.r, expected.r, 1e-5f) << what << ": " << text(actual);
+    EXPECT_NEAR(actual.g, expected.g, 1e-5f) << what << ": " << text(actual);
+    EXPECT_NEAR(actual.b, expected.b, 1e-5f) << what << ": " << text(actual);
+}
+
+void expectRgba(const miColor& actual, const miColor& expected, const std::string& what) {
+    expectRgb(actual, expected, what);
+    EXPECT_NEAR(actual.a, expected.a, 1e-5f) << what << ": " << text(actual);
+}
+
+class SurfaceTest : public vorn::test::HostTest {
+  protected:
+    void SetUp() override {
+        HostTest::SetUp();
+        lights_.clear();
+        host().lifeCycle().addLibrary(&probeShaders());
+        state()->dir = {0.0f, -0.6f, -0.8f};
+        state()->dot_nd = -0.8f;
+    }
+
+    void TearDown() override {
+        if (stateShader_ != 0) {
+            callStateShader(stateShader_, miSHADERSTATE_STATE_EXIT);
+            stateShader_ = 0;
+        }
+        HostTest::TearDown();
+    }
+
+    // The next case of a table on a fresh host, after the checks of the last one.
+    void startOver() {
+        TearDown();
+        SetUp();
+    }
+
+    // Record k receives PassType k, for every type; a sample begun.
+    void prepareEveryPass() {
+        FrameBufferDataBuilder data;
+        for (int type = 0; type < PASS_TYPE_COUNT; ++type) {
+            const std::string name = "pass" + std::to_string(type);
+            addFrameBuffer(name.c_str());
+            data.add(type, addString(name.c_str()));
+        }
+        const std::vector<unsigned char> block = data.bytes();
+        camera().userData = addUserData(static_cast<const void*>(block.data()), block.size());
+        stateShader_ = createStateShader("keloFrameBufferState");
+        ASSERT_TRUE(callStateShader(stateShader_, miSHADERSTATE_STATE_INIT));
+        ASSERT_TRUE(callStateShader(stateShader_, miSHADERSTATE_SAMPLE_INIT));
+        ASSERT_NE(shaderState("keloFBInfo"), nullptr);
+    }
+
+    miColor pass(int type) {
+        return static_cast<FrameBufferRecord*>(shaderState("keloFBInfo"))[type].levels[0].value;
+    }
+    std::set<int> writtenPasses() {
+        std::set<int> written;
+        for (int type = 0; type < PASS_TYPE_COUNT; ++type) {
+            const miColor c = pass(type);
+            if (c.r != 0.0f || c.g != 0.0f || c.b != 0.0f || c.a != 0.0f) {
+                written.insert(type);
+            }
+        }
+        return written;
+    }
+
+    template <typename Block = LambertParameters>
+    miTag surface(const Block& block, const char* shader = "keloVornLambert") {
+        const miTag tag = createShader(shader, block);
+        setResultSize(tag, sizeof(SurfaceShaderReturnType));
+        return tag;
+    }
+
+    // A light instance in the instance's light list.
+    miTag addLight() {
+        const miTag light = addInstance(addItem<miLight>(miDB_LIGHT));
+        lights_.push_back(light);
+        host().tracing().setLightList(lights_);
+        return light;
+    }
+    // A sample of a light of another library: the light data keep their defaults.
+    void queueSample(miTag light, miScalar dotNL, const miColor& colour = lightColour) {
+        LightSample sample;
+        sample.color = colour;
+        sample.direction = {0.0f, 0.0f, 1.0f};
+        sample.dotNL = dotNL;
+        host().tracing().queueLightSample(light, sample);
+    }
+    // A sample whose light shader is the probe light.
+    void queueProbeSample(miTag light, miScalar dotNL, const ProbeLightParameters& probe) {
+        LightSample sample;
+        sample.direction = {0.0f, 0.0f, 1.0f};
+        sample.dotNL = dotNL;
+        sample.shader = createShader("probeLight", probe);
+        host().tracing().queueLightSample(light, sample);
+    }
+    // Ends the material's loop over the light (the probe reports the point unlit).
+    void queueEndOfSide(miTag light) {
+        queueProbeSample(light, 0.0f, ProbeLightParameters{{}, {}, 0.0f, 0, 0, 0});
+    }
+
+    SurfaceShaderReturnType shade(miTag shader) {
+        SurfaceShaderReturnType result{};
+        EXPECT_TRUE(call(shader, &result));
+        return result;
+    }
+
+  private:
+    miTag stateShader_ = 0;
+    std::vector<miTag> lights_;
+};
+
+TEST_F(SurfaceTest, EveryPassOfALitSample) {
+    prepareEveryPass();
+    queueSample(addLight(), 0.8f);
+    const SurfaceShaderReturnType result = shade(surface(lambertBlock()));
+
+    const miColor L = lightColour;
+    const miColor d = scaled(diffuseColour, 0.8f * diffuseWeight);
+    const miColor lit = times(opaque(d), L);
+    const miColor ambientBase = times(diffuseColour, ambientColour);
+    const miColor openBlack{0, 0, 0, 1};
+    struct Case {
+        int type;
+        miColor expected;
+    };
+    const Case cases[] = {
+        {PASS_BEAUTY, plus(lit, opaque(plus(incandescence, ambientBase)))},
+        {PASS_AMBIENT_MATERIAL_COLOR, ambientColour},
+        {PASS_AMBIENT_WHITE, black}, // no ambient light
+        {PASS_AMBIENT, opaque(ambientBase)},
+        {PASS_DIFFUSE_MATERIAL_COLOR, opaque(scaled(diffuseColour, diffuseWeight))},
+        {PASS_DIFFUSE, lit},
+        {PASS_DIFFUSE_NO_SHADOW, lit},
+        {PASS_SPECULAR, openBlack},
+        {PASS_SPECULAR_NO_SHADOW, openBlack},
+        {PASS_INDIRECT, openBlack},
+        {PASS_DIRECT_IRRADIANCE, times(grey(0.8f), L)},
+        {PASS_DIRECT_IRRADIANCE_NO_SHADOW, times(grey(0.8f), L)},
+        {PASS_SHADOW, lit},
+        {PASS_SHADOW_LUMINANCE, {luminance(d) * luminance(L), 0, 0, 0}},
+        {PASS_IRRADIANCE_SHADOW, times(grey(0.8f), L)},
+        {PASS_IRRADIANCE_SHADOW_LUMINANCE, {0.8f * luminance(L), 0, 0, 0}},
+        {PASS_REFLECTION, openBlack},
+        {PASS_REFRACTION, openBlack},
+        {PASS_SCATTER, openBlack},
+        {PASS_INCANDESCENCE, opaque(incandescence)},
+        {PASS_TRANSLUCENCE, black},
+        {PASS_REFLECTED_COLOR, openBlack},
+        {PASS_LAMBERT_FACTOR, {0.9f, 0, 0, 0}},
+        {PASS_TRANSPARENCY_COLOR, openBlack},
+        {PASS_GLOW, openBlack},
+        {PASS_TRANSLUCENCE_NO_SHADOW, black},
+        {PASS_NORMAL, {0, 0, 1, 0}},
+        {PASS_FACING_RATIO, {0.2f, 0, 0, 0}},
+        {PASS_BEAUTY_NO_SHADOW, plus(lit, opaque(plus(incandescence, ambientBase)))},
+    };
+    for (const Case& c : cases) {
+        expectRgba(pass(c.type), c.expected, "pass " + std::to_string(c.type));
+    }
+
+    const miColor diffuseSum = times(d, L);
+    expectRgba(result.color,
+               {diffuseSum.r + ambientBase.r + incandescence.r,
+                diffuseSum.g + ambientBase.g + incandescence.g,
+                diffuseSum.b + ambientBase.b + incandescence.b, diffuseSum.a},
+               "colour");
+    expectRgba(result.diffuse, diffuseSum, "diffuse slot");
+    expectRgba(result.ambient, ambientBase, "ambient slot");
+    expectRgb(result.matteOpacity, grey(1.0f), "matte");
+}
+
+TEST_F(SurfaceTest, TheMatteOpacityModeAndTranslucenceDecideWhichPassesAreWritten) {
+    const std::set<int> neverWritten = {PASS_VOLUME_MODE_4, PASS_VOLUME,  PASS_VOLUME_MODE_3,
+                                        PASS_MATTE_OPACITY, PASS_OPACITY, PASS_CUSTOM};
+    const std::set<int> translucence = {PASS_TRANSLUCENCE, PASS_TRANSLUCENCE_NO_SHADOW};
+    std::set<int> everyOther;
+    for (int type = 0; type < PASS_TYPE_COUNT; ++type) {
+        if (neverWritten.count(type) == 0) {
+            everyOther.insert(type);
+        }
+    }
+    std::set<int> withoutTranslucence = everyOther;
+    for (int type : translucence) {
+        withoutTranslucence.erase(type);
+    }
+    struct Case {
+        miInteger matteMode;
+        miScalar translucence;
+        std::set<int> written;
+    };
+    const Case cases[] = {
+        // No matte: the normal and the light passes that carry no material term.
+        {0,
+         0.5f,
+         {PASS_AMBIENT_WHITE, PASS_DIRECT_IRRADIANCE, PASS_DIRECT_IRRADIANCE_NO_SHADOW,
+          PASS_IRRADIANCE_SHADOW, PASS_IRRADIANCE_SHADOW_LUMINANCE, PASS_LAMBERT_FACTOR, PASS_NORMAL}},
+        {1, 0.5f, everyOther},
+        {2, 0.0f, withoutTranslucence},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("matte-opacity mode " + std::to_string(c.matteMode));
+        prepareEveryPass();
+        queueSample(addLight(), 0.8f);
+        queueProbeSample(addLight(), 1.0f, {lightColour, lightColour, 0.0f, 0, 1, 1}); // an ambient light
+        LambertParameters block = lambertBlock();
+        block.matteOpacityMode = c.matteMode;
+        block.translucence = c.translucence;
+        block.transparency = {0.25f, 0.25f, 0.25f, 0.25f};
+        const SurfaceShaderReturnType result = shade(surface(block));
+        EXPECT_EQ(writtenPasses(), c.written);
+        if (c.matteMode == 0) {
+            expectRgb(result.matteOpacity, grey(VORN_NO_MATTE), "the mark of a surface without matte");
+            expectRgba(result.color, black, "the colour is not composed");
+        }
+        startOver();
+    }
+}
+
+TEST_F(SurfaceTest, HideLetsShadowRaysThroughAndLeavesOnlyTheLightsInTheBeauty) {
+    LambertParameters block = lambertBlock();
+    block.transparency = {0.25f, 0.5f, 0.75f, 0.125f};
+    const miTag shown = surface(block);
+    block.hide = 1;
+    const miTag hidden = surface(block);
+
+    state()->type = miRAY_SHADOW;
+    expectRgba(shade(shown).transparency, block.transparency, "shadow ray, shown");
+    expectRgba(shade(hidden).transparency, {1, 1, 1, 1}, "shadow ray, hidden");
+
+    state()->type = miRAY_EYE;
+    prepareEveryPass();
+    queueSample(addLight(), 0.8f);
+    parameters<LambertParameters>(hidden).glowIntensity = 0.5f;
+    const SurfaceShaderReturnType result = shade(hidden);
+    expectRgb(result.color, black, "a hidden surface's colour");
+    EXPECT_GT(result.glow.r, 0.0f) << "the glow keeps its terms";
+    // The light's share reaches the beauty; the terms after the lights do not.
+    expectRgba(pass(PASS_BEAUTY), pass(PASS_SHADOW), "beauty");
+    expectRgba(pass(PASS_BEAUTY_NO_SHADOW), pass(PASS_SHADOW), "beauty without shadows");
+    EXPECT_GT(pass(PASS_BEAUTY).r, 0.0f);
+}
+
+TEST_F(SurfaceTest, TheBackSideSeesALightBehindTheSurfaceThroughTranslucenceOnly) {
+    prepareEveryPass();
+    const miTag light = addLight();
+    // The renderer lights the front only: nothing on the first side; on the
+    // second the light faces the negated normal.
+    queueEndOfSide(light);
+    queueSample(light, 0.6f);
+    queueEndOfSide(light);
+    LambertParameters block = lambertBlock();
+    block.translucence = 0.5f;
+    block.translucenceDepth = 0.1f;
+    const miTag lambert = surface(block);
+    int primitive = 0;
+    state()->primitive = &primitive;
+    const miVector normal = state()->normal;
+
+    const SurfaceShaderReturnType result = shade(lambert);
+    EXPECT_FALSE(host().tracing().nextLightSample(light)) << "both sides sampled the light";
+    for (int type : {PASS_DIRECT_IRRADIANCE, PASS_DIRECT_IRRADIANCE_NO_SHADOW, PASS_IRRADIANCE_SHADOW,
+                     PASS_IRRADIANCE_SHADOW_LUMINANCE}) {
+        expectRgba(pass(type), black, "no light on the front: pass " + std::to_string(type));
+    }
+    // dotNL -0.6 with depth 0.1: threshold -1.15, band 1, so 0.55 of the weight.
+    const miColor translucent = times(opaque(scaled(diffuseColour, 0.5f * 0.55f)), lightColour);
+    expectRgba(pass(PASS_TRANSLUCENCE), translucent, "translucence");
+    expectRgba(pass(PASS_DIFFUSE), translucent, "diffuse holds only the translucence");
+    expectRgb(result.diffuse, translucent, "diffuse slot");
+    expectRgba(pass(PASS_LAMBERT_FACTOR), {0.2f, 0, 0, 0}, "(dotNL + 1) / 2 of the back side");
+    EXPECT_EQ(std::memcmp(&state()->normal, &normal, sizeof normal), 0) << "the normal is put back";
+    EXPECT_EQ(std::memcmp(&state()->normalGeom, &normal, sizeof normal), 0) << "the geometric normal too";
+    EXPECT_EQ(baseStateField<LightData>(offsetof(VornBaseState, lightData)).flipped, 0);
+}
+
+TEST_F(SurfaceTest, CompositingModeTwoComposesTheShadowRatioWithTheRayWeightUntouched) {
+    struct Case {
+        miUint mode;
+        miScalar rayWeightSeen; // the probe light's colour: the ray weight while it is sampled
+        miScalar matte;
+    };
+    // Light one: luminance 1, half shadowed, in front; light two: luminance
+    // 0.5, fully shadowed, behind (it counts as light, not as shadow).
+    const Case cases[] = {
+        {2, 1.0f, 0.5f / 1.5f},
+        {0, diffuseColour.r, 1.0f}, // the ray weight carries the colour; the matte is matteOpacity
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("compositing mode " + std::to_string(c.mode));
+        prepareEveryPass();
+        baseStateField<miUint>(offsetof(VornBaseState, compositingMode)) = c.mode;
+        const miTag front = addLight();
+        const miTag behind = addLight();
+        queueProbeSample(front, 0.5f, {{}, {1, 1, 1, 1}, 0.5f, 1, 1, 0});
+        queueProbeSample(behind, -0.2f, {{}, {0.5f, 0.5f, 0.5f, 1}, 1.0f, 1, 1, 0});
+        const SurfaceShaderReturnType result = shade(surface(lambertBlock()));
+        expectRgb(result.matteOpacity, grey(c.matte), "matte");
+        EXPECT_NEAR(pass(PASS_DIRECT_IRRADIANCE).r, 0.5f * c.rayWeightSeen, 1e-6f) << "N.L x the front light";
+        EXPECT_EQ(baseStateField<miColor>(offsetof(VornBaseState, rayWeight)).r, 1.0f) << "put back";
+        if (c.mode == 2) {
+            expectRgba(result.color, black, "mode 2 composes only the matte");
+        }
+        startOver();
+    }
+}
+
+TEST_F(SurfaceTest, TheFacingRatioIsOneForTheBackAndOnePlusDotNDForTheFront) {
+    const std::pair<miScalar, miScalar> cases[] = {{-0.6f, 0.4f}, {-1.0f, 0.0f}, {0.3f, 1.0f}};
+    for (const auto& [dotND, expected] : cases) {
+        prepareEveryPass();
+        state()->dot_nd = dotND;
+        shade(surface(lambertBlock()));
+        EXPECT_NEAR(pass(PASS_FACING_RATIO).r, expected, 1e-6f) << "dot_nd " << dotND;
+        startOver();
+    }
+}
+
+TEST_F(SurfaceTest, IncandescenceAndTheAmbientTermReachTheBeautyUndimmed) {
+    prepareEveryPass();
+    LambertParameters block = lambertBlock();
+    block.transparency = {0.5f, 0.5f, 0.5f, 0.5f};
+    const SurfaceShaderReturnType result = shade(surface(block));
+    const miColor ambientBase = times(diffuseColour, ambientColour);
+    const miColor undimmed = opaque(plus(incandescence, ambientBase));
+    expectRgba(pass(PASS_BEAUTY), undimmed, "beauty");
+    expectRgba(pass(PASS_BEAUTY_NO_SHADOW), undimmed, "beauty without shadows");
+    expectRgb(result.color, plus(incandescence, scaled(ambientBase, 0.5f)),
+              "the composed colour dims the ambient");
+}
+
+TEST_F(SurfaceTest, AConnectedNormalInputBelowTheSurfaceIsPushedBackAbove) {
+    prepareEveryPass();
+    LambertParameters block = lambertBlock();
+    block.normalInput = {1.0f, 0.0f, 0.0f}; // ignored unless connected
+    const miTag unconnected = surface(block);
+    shade(unconnected);
+    expectRgb(pass(PASS_NORMAL), {0, 0, 1, 0}, "an unconnected input");
+
+    startOver();
+    prepareEveryPass();
+    const miTag connected = surface(block);
+    connectValue(connected, offsetof(LambertParameters, normalInput), miVector{0.0f, 0.6f, -0.8f});
+    shade(connected);
+    // Pushed along the geometric normal by 0.0015 + 0.8, then normalised.
+    const miScalar z = 0.0015f;
+    const miScalar length = std::sqrt(0.36f + z * z);
+    expectRgb(pass(PASS_NORMAL), {0.0f, 0.6f / length, z / length, 0}, "a connected input");
+    EXPECT_EQ(state()->normal.z, 1.0f) << "the state's normal is put back";
+    EXPECT_EQ(state()->dot_nd, -0.8f);
+}
+
+TEST_F(SurfaceTest, WithoutTheBaseStateNothingIsShaded) {
+    const miTag lambert = surface(lambertBlock());
+    mi_shaderstate_set(state(), "vornbase", nullptr, 0, miSS_LIFETIME_THREAD);
+    SurfaceShaderReturnType result;
+    std::memset(&result, 0x5A, sizeof result);
+    const SurfaceShaderReturnType before = result;
+    EXPECT_FALSE(call(lambert, &result));
+    EXPECT_EQ(std::memcmp(&result, &before, sizeof result), 0);
+    EXPECT_EQ(messages(Channel::warning), std::vector<std::string>{"KeloShaderSDK(): Internal state error."});
+}
+
+TEST_F(SurfaceTest, AResultRoomSmallerThanTheRecordGetsOnlyWhatFits) {
+    const miTag lambert = createShader("keloVornLambert", lambertBlock());
+    setResultSize(lambert, sizeof(miColor));
+    SurfaceShaderReturnType result;
+    std::memset(&result, 0x5A, sizeof result);
+    SurfaceShaderReturnType untouched = result;
+    ASSERT_TRUE(call(lambert, &result));
+    expectRgb(result.color, plus(incandescence, times(diffuseColour, ambientColour)), "the colour");
+    EXPECT_EQ(std::memcmp(&result.glow, &untouched.glow, sizeof result - sizeof(miColor)), 0);
+}
+
+TEST_F(SurfaceTest, TheSpecularReflectionNeedsASpecularColourAndReflectivity) {
+    struct Case {
+        miColor specular;
+        miScalar reflectivity;
+        bool traced;
+    };
+    const Case cases[] = {
+        {{0.5f, 0.25f, 1.0f, 1.0f}, 0.5f, true},
+        {{9e-6f, 9e-6f, 9e-6f, 1.0f}, 0.5f, false},
+        {{0.5f, 0.25f, 1.0f, 1.0f}, 0.0f, false},
+        {{0.5f, 0.25f, 1.0f, 1.0f}, -1.0f, false},
+    };
+    const miColor reflected{0.4f, 0.2f, 0.8f, 1.0f};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("reflectivity " + std::to_string(c.reflectivity));
+        options().trace = miTRUE;
+        ProbeSpecularParameters block{};
+        const LambertParameters head = lambertBlock();
+        std::memcpy(static_cast<void*>(&block), &head, sizeof head);
+        block.reflectionLimit = 2;
+        block.specularColor = c.specular;
+        block.reflectivity = c.reflectivity;
+        block.reflectionRays = 1;
+        TraceAnswer mirror;
+        mirror.color = reflected;
+        mirror.instance = addInstance(addItem<miObject>(miDB_OBJECT));
+        host().tracing().queueTrace(mirror);
+        const SurfaceShaderReturnType result = shade(surface(block, "probeSpecularSurface"));
+        EXPECT_EQ(host().tracing().pendingTraces(), c.traced ? 0u : 1u);
+        const miColor expected = c.traced ? scaled(times(c.specular, reflected), c.reflectivity) : black;
+        expectRgb(result.reflection, expected, "reflection slot");
+        if (!c.traced) {
+            EXPECT_EQ(result.reflection.a, 0.0f);
+        }
+        startOver();
+    }
+}
+
+TEST_F(SurfaceTest, TheDeclaredBlockAndResultMatchTheLibrary) {
+    const vorn::host::ShaderDeclaration* declaration =
+        vorn::host::libraryShaderDeclarations().find("keloVornLambert");
+    ASSERT_NE(declaration, nullptr);
+    EXPECT_EQ(declaration->blockSize, sizeof(LambertParameters));
+    EXPECT_EQ(declaration->resultSize, sizeof(SurfaceShaderReturnType));
+#define FIELD(name) std::pair<const char*, size_t>(#name, offsetof(LambertParameters, name))
+    const std::pair<const char*, size_t> fields[] = {
+        FIELD(writeOperation),
+        FIELD(writeFlags),
+        FIELD(writeFactor),
+        FIELD(color),
+        FIELD(transparency),
+        FIELD(matteOpacityMode),
+        FIELD(matteOpacity),
+        FIELD(glowIntensity),
+        FIELD(refractionLimit),
+        FIELD(refractiveIndex),
+        FIELD(traceRefractions),
+        FIELD(diffuse),
+        FIELD(ambientColor),
+        FIELD(incandescence),
+        FIELD(translucence),
+        FIELD(translucenceFocus),
+        FIELD(translucenceDepth),
+        FIELD(reserved29),
+        FIELD(hide),
+        FIELD(thickness),
+        FIELD(reserved32),
+        FIELD(fadeDistance),
+        FIELD(absorption),
+        FIELD(dispersion),
+        FIELD(normalInput),
+        FIELD(indirectInput),
+        FIELD(indirectTint),
+        FIELD(refractionBlur),
+        FIELD(refractionBlurLimit),
+        FIELD(refractionRays),
+        FIELD(scatterColor),
+        FIELD(scatterRadius),
+        FIELD(scatterDensity),
+        FIELD(scatterFalloff),
+        FIELD(scatterLimit),
+        FIELD(scatterBuckets),
+    };
+#undef FIELD
+    EXPECT_EQ(declaration->parameters.size(), std::size(fields));
+    for (const auto& [name, offset] : fields) {
+        ASSERT_NE(declaration->find(name), nullptr) << name;
+        EXPECT_EQ(declaration->find(name)->offset, offset) << name;
+    }
+}
+
+} // namespace
