@@ -2,6 +2,7 @@
 // object: ambient occlusion with its options record and output modes, camera
 // depth with its remap, incidence, the motion vectors, normals in their
 // spaces, texture coordinates; and the declared parameter layouts.
+#include "declared_layout.h"
 #include "render_pass_test.h"
 #include "shader_declarations.h"
 
@@ -425,19 +426,13 @@ TEST_F(PassComputationTest, DeclaredLayoutsMatchTheBlocks) {
         {"keloPassWorldPosition", sizeof(WorldPositionParameters), {}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.shader);
-        const vorn::host::ShaderDeclaration* declaration =
-            vorn::host::libraryShaderDeclarations().find(c.shader);
-        ASSERT_NE(declaration, nullptr);
-        EXPECT_EQ(declaration->blockSize, c.size);
-        EXPECT_EQ(declaration->parameters.size(), headFields.size() + c.fields.size());
-        for (const std::vector<Field>* fields : {&headFields, &c.fields}) {
-            for (const Field& field : *fields) {
-                const vorn::host::ParameterDeclaration* parameter = declaration->find(field.name);
-                ASSERT_NE(parameter, nullptr) << field.name;
-                EXPECT_EQ(parameter->offset, field.offset) << field.name;
+        vorn::test::DeclaredFields fields;
+        for (const std::vector<Field>* part : {&headFields, &c.fields}) {
+            for (const Field& field : *part) {
+                fields.emplace_back(field.name, field.offset);
             }
         }
+        vorn::test::expectDeclaredLayout(c.shader, c.size, fields);
     }
 }
 

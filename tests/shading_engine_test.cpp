@@ -2,6 +2,7 @@
 // surface's values at each depth, how the levels and the accumulators are
 // composited over what a transparent surface lets through, and the ray traced
 // behind the surface, with a second engine shading what that ray meets.
+#include "declared_layout.h"
 #include "shading_engine_fixture.h"
 
 #include "keloFrameBufferTransparency.h"
@@ -391,20 +392,15 @@ TEST_F(EngineTest, AGrazingRayIsShadedWithThePushedNormal) {
 }
 
 TEST_F(EngineTest, TheDeclarationLaysOutTheEnginesBlock) {
+    vorn::test::expectDeclaredLayout(
+        "keloVornShadingEngine", sizeof(ShadingEngineParameters),
+        {{"surfaceShader", offsetof(ShadingEngineParameters, surfaceShader)},
+         {"transparencyThreshold", offsetof(ShadingEngineParameters, transparencyThreshold)},
+         {"colorOnly", offsetof(ShadingEngineParameters, colorOnly)},
+         {"extraShaders", offsetof(ShadingEngineParameters, extraShaders)}});
     const vorn::host::ShaderDeclaration* declaration =
         vorn::host::libraryShaderDeclarations().find("keloVornShadingEngine");
     ASSERT_NE(declaration, nullptr);
-    EXPECT_EQ(declaration->blockSize, sizeof(ShadingEngineParameters));
-    const std::pair<const char*, size_t> fields[] = {
-        {"surfaceShader", offsetof(ShadingEngineParameters, surfaceShader)},
-        {"transparencyThreshold", offsetof(ShadingEngineParameters, transparencyThreshold)},
-        {"colorOnly", offsetof(ShadingEngineParameters, colorOnly)},
-        {"extraShaders", offsetof(ShadingEngineParameters, extraShaders)}};
-    ASSERT_EQ(declaration->parameters.size(), std::size(fields));
-    for (const auto& [name, offset] : fields) {
-        ASSERT_NE(declaration->find(name), nullptr) << name;
-        EXPECT_EQ(declaration->find(name)->offset, offset) << name;
-    }
     EXPECT_TRUE(declaration->find("extraShaders")->isArray);
 }
 

@@ -2,6 +2,7 @@
 // custom buffers and a beauty-without-shadow record: the write-to-buffer
 // shaders (modes, the mode-2 guard, buffer indices, the write rule and the
 // label arithmetic) and the lens shader.
+#include "declared_layout.h"
 #include "frame_buffer_data_builder.h"
 #include "host_test.h"
 #include "keloWriteToFrameBuffer.h"
@@ -322,19 +323,9 @@ TEST_F(WriteToBufferTest, DeclaredLayoutsMatchTheBlocks) {
          {{"labelValue", offsetof(WriteToLabelBufferParameters, labelValue)}}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.shader);
-        const vorn::host::ShaderDeclaration* declaration =
-            vorn::host::libraryShaderDeclarations().find(c.shader);
-        ASSERT_NE(declaration, nullptr);
-        EXPECT_EQ(declaration->blockSize, c.size);
-        EXPECT_EQ(declaration->parameters.size(), commonFields.size() + c.valueFields.size());
-        for (const auto* fields : {&commonFields, &c.valueFields}) {
-            for (const auto& [name, offset] : *fields) {
-                const vorn::host::ParameterDeclaration* parameter = declaration->find(name);
-                ASSERT_NE(parameter, nullptr) << name;
-                EXPECT_EQ(parameter->offset, offset) << name;
-            }
-        }
+        vorn::test::DeclaredFields fields = commonFields;
+        fields.insert(fields.end(), c.valueFields.begin(), c.valueFields.end());
+        vorn::test::expectDeclaredLayout(c.shader, c.size, fields);
     }
 }
 
