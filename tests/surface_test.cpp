@@ -410,6 +410,31 @@ TEST_F(SurfaceTest, CompositingModeTwoComposesTheShadowRatioWithTheRayWeightUnto
     }
 }
 
+TEST_F(SurfaceTest, AnUnknownCompositingModeComposesNothing) {
+    baseStateField<miUint>(offsetof(VornBaseState, compositingMode)) = 9;
+    queueSample(addLight(), 0.8f);
+    const SurfaceShaderReturnType result = shade(surface(lambertBlock()));
+    expectRgba(result.color, black, "colour");
+    expectRgba(result.diffuse, black, "diffuse slot");
+    expectRgba(result.incandescence, black, "incandescence slot");
+}
+
+TEST_F(SurfaceTest, WhilePassWritingIsSuspendedNoRecordIsTouched) {
+    prepareEveryPass();
+    auto* records = static_cast<FrameBufferRecord*>(shaderState("keloFBInfo"));
+    records[0].flags |= FB_WRITING_SUSPENDED;
+    const miTag light = addLight();
+    queueSample(light, 0.8f);
+    LambertParameters block = lambertBlock();
+    block.translucence = 0.5f;
+    shade(surface(block));
+    EXPECT_TRUE(writtenPasses().empty());
+    for (int k = 0; k < PASS_TYPE_COUNT; ++k) {
+        expectRgba(records[k].lightSampleSum, black, "light sum of record " + std::to_string(k));
+        EXPECT_EQ(records[k].flags & (FB_IN_LIGHT_LOOP | FB_LIGHT_CONTRIBUTES), 0u) << k;
+    }
+}
+
 TEST_F(SurfaceTest, TheFacingRatioIsOneForTheBackAndOnePlusDotNDForTheFront) {
     const std::pair<miScalar, miScalar> cases[] = {{-0.6f, 0.4f}, {-1.0f, 0.0f}, {0.3f, 1.0f}};
     for (const auto& [dotND, expected] : cases) {
