@@ -5,6 +5,7 @@
 // facing ratio, the beauty's undimmed terms, the normal input, the room the
 // renderer gives the result, and the Default specular reflection on a probe
 // surface with a specular tail.
+#include "declared_layout.h"
 #include "frame_buffer_data_builder.h"
 #include "host_test.h"
 #include "keloCompositing.h"
@@ -14,7 +15,6 @@
 
 #include <cmath>
 #include <cstring>
-#include <iterator>
 #include <memory>
 #include <set>
 #include <string>
@@ -541,56 +541,49 @@ TEST_F(SurfaceTest, TheSpecularReflectionNeedsASpecularColourAndReflectivity) {
 }
 
 TEST_F(SurfaceTest, TheDeclaredBlockAndResultMatchTheLibrary) {
+#define FIELD(name) std::pair<const char*, size_t>(#name, offsetof(LambertParameters, name))
+    vorn::test::expectDeclaredLayout("keloVornLambert", sizeof(LambertParameters),
+                                     {FIELD(writeOperation),
+                                      FIELD(writeFlags),
+                                      FIELD(writeFactor),
+                                      FIELD(color),
+                                      FIELD(transparency),
+                                      FIELD(matteOpacityMode),
+                                      FIELD(matteOpacity),
+                                      FIELD(glowIntensity),
+                                      FIELD(refractionLimit),
+                                      FIELD(refractiveIndex),
+                                      FIELD(traceRefractions),
+                                      FIELD(diffuse),
+                                      FIELD(ambientColor),
+                                      FIELD(incandescence),
+                                      FIELD(translucence),
+                                      FIELD(translucenceFocus),
+                                      FIELD(translucenceDepth),
+                                      FIELD(reserved29),
+                                      FIELD(hide),
+                                      FIELD(thickness),
+                                      FIELD(reserved32),
+                                      FIELD(fadeDistance),
+                                      FIELD(absorption),
+                                      FIELD(dispersion),
+                                      FIELD(normalInput),
+                                      FIELD(indirectInput),
+                                      FIELD(indirectTint),
+                                      FIELD(refractionBlur),
+                                      FIELD(refractionBlurLimit),
+                                      FIELD(refractionRays),
+                                      FIELD(scatterColor),
+                                      FIELD(scatterRadius),
+                                      FIELD(scatterDensity),
+                                      FIELD(scatterFalloff),
+                                      FIELD(scatterLimit),
+                                      FIELD(scatterBuckets)});
+#undef FIELD
     const vorn::host::ShaderDeclaration* declaration =
         vorn::host::libraryShaderDeclarations().find("keloVornLambert");
     ASSERT_NE(declaration, nullptr);
-    EXPECT_EQ(declaration->blockSize, sizeof(LambertParameters));
     EXPECT_EQ(declaration->resultSize, sizeof(SurfaceShaderReturnType));
-#define FIELD(name) std::pair<const char*, size_t>(#name, offsetof(LambertParameters, name))
-    const std::pair<const char*, size_t> fields[] = {
-        FIELD(writeOperation),
-        FIELD(writeFlags),
-        FIELD(writeFactor),
-        FIELD(color),
-        FIELD(transparency),
-        FIELD(matteOpacityMode),
-        FIELD(matteOpacity),
-        FIELD(glowIntensity),
-        FIELD(refractionLimit),
-        FIELD(refractiveIndex),
-        FIELD(traceRefractions),
-        FIELD(diffuse),
-        FIELD(ambientColor),
-        FIELD(incandescence),
-        FIELD(translucence),
-        FIELD(translucenceFocus),
-        FIELD(translucenceDepth),
-        FIELD(reserved29),
-        FIELD(hide),
-        FIELD(thickness),
-        FIELD(reserved32),
-        FIELD(fadeDistance),
-        FIELD(absorption),
-        FIELD(dispersion),
-        FIELD(normalInput),
-        FIELD(indirectInput),
-        FIELD(indirectTint),
-        FIELD(refractionBlur),
-        FIELD(refractionBlurLimit),
-        FIELD(refractionRays),
-        FIELD(scatterColor),
-        FIELD(scatterRadius),
-        FIELD(scatterDensity),
-        FIELD(scatterFalloff),
-        FIELD(scatterLimit),
-        FIELD(scatterBuckets),
-    };
-#undef FIELD
-    EXPECT_EQ(declaration->parameters.size(), std::size(fields));
-    for (const auto& [name, offset] : fields) {
-        ASSERT_NE(declaration->find(name), nullptr) << name;
-        EXPECT_EQ(declaration->find(name)->offset, offset) << name;
-    }
 }
 
 } // namespace
