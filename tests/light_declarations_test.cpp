@@ -1,19 +1,17 @@
 // The declarations scenes set the light and shadow shaders' parameters by:
 // the layout derived from them must be the blocks' the shaders read.
+#include "declared_layout.h"
 #include "keloLightParameters.h"
 #include "keloShadowParameters.h"
-#include "shader_declarations.h"
 
 #include <gtest/gtest.h>
 
 #include <cstddef>
-#include <utility>
-#include <vector>
 
 namespace {
 
 TEST(LightDeclarations, TheDeclaredLayoutsAreTheBlocks) {
-    using Fields = std::vector<std::pair<const char*, size_t>>;
+    using Fields = vorn::test::DeclaredFields;
     using A = AmbientLightParameters;
     using C = CommonLightParameters;
     constexpr size_t run = offsetof(DirectionalLightParameters, common);
@@ -51,38 +49,16 @@ TEST(LightDeclarations, TheDeclaredLayoutsAreTheBlocks) {
         {"keloVornDefaultLight", sizeof(DirectionalLightParameters), directional},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.shader);
-        const vorn::host::ShaderDeclaration* declaration =
-            vorn::host::libraryShaderDeclarations().find(c.shader);
-        ASSERT_NE(declaration, nullptr);
-        EXPECT_EQ(declaration->blockSize, c.size);
-        EXPECT_EQ(declaration->parameters.size(), c.fields.size());
-        for (const auto& [name, offset] : c.fields) {
-            const vorn::host::ParameterDeclaration* parameter = declaration->find(name);
-            ASSERT_NE(parameter, nullptr) << name;
-            EXPECT_EQ(parameter->offset, offset) << name;
-        }
+        vorn::test::expectDeclaredLayout(c.shader, c.size, c.fields);
     }
 }
 
 TEST(ShadowDeclarations, TheDeclaredLayoutsAreTheBlocks) {
-    const vorn::host::ShaderDeclarations& declarations = vorn::host::libraryShaderDeclarations();
-    const vorn::host::ShaderDeclaration* shadow = declarations.find("keloVornShadow");
-    ASSERT_NE(shadow, nullptr);
-    EXPECT_EQ(shadow->blockSize, sizeof(ShadowParameters));
-    ASSERT_EQ(shadow->parameters.size(), 3u);
-    const std::pair<const char*, size_t> fields[] = {
-        {"transparency", offsetof(ShadowParameters, transparency)},
-        {"angleAttenuation", offsetof(ShadowParameters, angleAttenuation)},
-        {"translucenceDepth", offsetof(ShadowParameters, translucenceDepth)},
-    };
-    for (const auto& [name, offset] : fields) {
-        ASSERT_NE(shadow->find(name), nullptr) << name;
-        EXPECT_EQ(shadow->find(name)->offset, offset) << name;
-    }
-    const vorn::host::ShaderDeclaration* fast = declarations.find("keloVornFastShadow");
-    ASSERT_NE(fast, nullptr);
-    EXPECT_TRUE(fast->parameters.empty());
+    vorn::test::expectDeclaredLayout("keloVornShadow", sizeof(ShadowParameters),
+                                     {{"transparency", offsetof(ShadowParameters, transparency)},
+                                      {"angleAttenuation", offsetof(ShadowParameters, angleAttenuation)},
+                                      {"translucenceDepth", offsetof(ShadowParameters, translucenceDepth)}});
+    vorn::test::expectDeclaredLayout("keloVornFastShadow", 0, {});
 }
 
 } // namespace

@@ -1,0 +1,296 @@
+// The library's lights and shadow shaders rendered end to end by vornrender
+// over Lambert surfaces, read back from the EXR file: the shadow pass against
+// the beauty with and without shadows, pass masks, occluders that transmit
+// part of the light, segment shadows against the plain mode, and soft shadows
+// shrinking to the hard shadow.
+#include "render_run.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vorn::test::ExrReadback;
+using vorn::test::runVornrender;
+using vorn::test::ScratchDirectory;
+
+constexpr int width = 32;
+constexpr int height = 8;
+
+// What varies between the renders of the ground scene.
+struct GroundScene {
+    std::string shadows = "on"; // the shadow mode
+    double lightAngle = 0.0;    // the sun's soft-shadow half-angle
+    int shadowRays = 1;         // the sun's shadow rays
+    std::string sunMask = "FF"; // the sun's pass mask
+    std::string occluders;      // objects above the ground, JSON, each with a leading comma
+};
+
+// Text with every "@KEY@" replaced.
+std::string substituted(std::string text, const std::vector<std::pair<std::string, std::string>>& values) {
+    for (const auto& [key, value] : values) {
+        const std::string marker = "@" + key + "@";
+        for (size_t at = text.find(marker); at != std::string::npos;
+             at = text.find(marker, at + value.size())) {
+            text.replace(at, marker.size(), value);
+        }
+    }
+    return text;
+}
+
+// An orthographic view straight down onto a Lambert ground, 4 x 1 units, lit by
+// a sun straight above and an ambient sky; occluders hover above it unseen.
+// Passes: beauty, a diffuse record per light, the four shadow types, the
+// beauty without shadows.
+std::string groundScene(const GroundScene& scene) {
+    const char* const text = R"({
+  "options": {"samplesPerPixel": 1, "threads": 4, "shadows": "@SHADOWS@", "stateShaders": ["frameBufferState"]},
+  "base": {"importanceLow": 0.0, "importanceHigh": 1.0},
+  "camera": {
+    "resolution": [32, 8], "projection": "orthographic", "aperture": 4,
+    "transform": {"lookAt": {"from": [0, 5, 0], "to": [0, 0, 0], "up": [0, 0, -1]}},
+    "frameBuffers": [
+      {"frameBuffer": "beauty", "passType": 0, "includeShadows": true},
+      {"frameBuffer": "diffuseSun", "passType": 5, "includeShadows": true},
+      {"frameBuffer": "diffuseSky", "passType": 5, "includeShadows": true},
+      {"frameBuffer": "shadow", "passType": 12, "includeShadows": true},
+      {"frameBuffer": "shadowLuminance", "passType": 13},
+      {"frameBuffer": "irradianceShadow", "passType": 14, "includeShadows": true},
+      {"frameBuffer": "irradianceShadowLuminance", "passType": 15},
+      {"frameBuffer": "beautyNoShadow", "passType": 34}
+    ]
+  },
+  "shaders": [
+    {"name": "frameBufferState", "shader": "keloFrameBufferState"},
+    {"name": "ground", "shader": "keloVornLambert",
+     "parameters": {"writeOperation": 1, "color": [0.8, 0.7, 0.6], "matteOpacityMode": 1, "matteOpacity": 1,
+                    "diffuse": 1, "refractiveIndex": 1}},
+    {"name": "groundEngine", "shader": "keloVornShadingEngine", "parameters": {"surfaceShader": {"connect": "ground"}}},
+    {"name": "opaque", "shader": "keloVornFastShadow"},
+    {"name": "half", "shader": "keloVornShadow", "parameters": {"transparency": [0.5, 0.5, 0.5, 1]}},
+    {"name": "fifth", "shader": "keloVornShadow", "parameters": {"transparency": [0.2, 0.2, 0.2, 1]}},
+    {"name": "sunLight", "shader": "keloVornDirectionalLight",
+     "parameters": {"colour": [1, 0.9, 0.8], "intensity": 1.5, "emitDiffuse": true, "emitSpecular": true,
+                    "useRayTraceShadows": true, "shadowColour": [0, 0, 0], "shadowRays": @RAYS@,
+                    "rayDepthLimit": 4, "lightAngle": @ANGLE@}},
+    {"name": "skyLight", "shader": "keloVornAmbientLight",
+     "parameters": {"colour": [0.3, 0.4, 0.6], "intensity": 0.5}}
+  ],
+  "materials": [
+    {"name": "groundMaterial", "shader": "groundEngine", "shadow": "opaque"},
+    {"name": "opaqueMaterial", "shader": "groundEngine", "shadow": "opaque"},
+    {"name": "halfMaterial", "shader": "groundEngine", "shadow": "half"},
+    {"name": "fifthMaterial", "shader": "groundEngine", "shadow": "fifth"}
+  ],
+  "lights": [
+    {"name": "sun", "shader": "sunLight", "kind": "directional", "transform": {"rotate": [-90, 0, 0]},
+     "passMask": "@SUNMASK@"},
+    {"name": "sky", "shader": "skyLight", "transform": {"translate": [0, 8, 0]}, "passMask": "DF"}
+  ],
+  "objects": [
+    {"name": "floor", "plane": {"point": [0, 0, 0], "normal": [0, 1, 0]}, "material": "groundMaterial"}@OCCLUDERS@
+  ]
+})";
+    char angle[32];
+    std::snprintf(angle, sizeof angle, "%.6g", scene.lightAngle);
+    return substituted(text, {{"SHADOWS", scene.shadows},
+                              {"ANGLE", angle},
+                              {"RAYS", std::to_string(scene.shadowRays)},
+                              {"SUNMASK", scene.sunMask},
+                              {"OCCLUDERS", scene.occluders}});
+}
+
+// A square hovering at `height` over the left half of the view (x from -2.5 to 0).
+std::string occluder(const std::string& name, const std::string& material, double y) {
+    const std::string h = std::to_string(y);
+    return R"(,
+    {"name": ")" +
+           name + R"(", "material": ")" + material + R"(", "visible": {"eye": false},
+     "mesh": {"positions": [[-2.5, )" +
+           h + R"(, -1], [0, )" + h + R"(, -1], [0, )" + h + R"(, 1], [-2.5, )" + h +
+           R"(, 1]], "triangles": [[0, 2, 1], [0, 3, 2]]}})";
+}
+
+struct Rendered {
+    ExrReadback image;
+    bool ok = false;
+};
+
+// Renders the scene file with the options; its image is out/NAME.exr.
+Rendered renderFile(const ScratchDirectory& scratch, const std::string& file, const std::string& name,
+                    const std::string& options = "") {
+    const vorn::test::RenderRun run =
+        runVornrender(scratch, "'" + file + "' -o '" + scratch.file("out") + "' " + options);
+    Rendered rendered;
+    std::string error;
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    rendered.ok =
+        run.exitCode == 0 && vorn::test::readExr(scratch.file("out/" + name + ".exr"), rendered.image, error);
+    EXPECT_TRUE(error.empty()) << error;
+    return rendered;
+}
+
+Rendered render(const std::string& scene) {
+    ScratchDirectory scratch;
+    return renderFile(scratch, scratch.write("scene.json", scene), "scene");
+}
+
+float channel(const ExrReadback& image, const std::string& layer, char c, int x, int y) {
+    return image.at(layer + "." + c, x, y);
+}
+
+// The mean absolute difference of a layer's red, green and blue between two renders.
+double meanDifference(const ExrReadback& a, const ExrReadback& b, const std::string& layer) {
+    double sum = 0.0;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            for (char c : {'R', 'G', 'B'}) {
+                sum += std::fabs(channel(a, layer, c, x, y) - channel(b, layer, c, x, y));
+            }
+        }
+    }
+    return sum / (3.0 * width * height);
+}
+
+// Checks in every pixel that the shadow pass holds what the shadows took from
+// the beauty; returns the most they took from one channel.
+float expectShadowPassIsTheRemovedLight(const ExrReadback& image) {
+    float largest = 0.0f;
+    int mismatches = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            for (char c : {'R', 'G', 'B'}) {
+                const float removed =
+                    channel(image, "beautyNoShadow", c, x, y) - channel(image, "beauty", c, x, y);
+                if (std::fabs(channel(image, "shadow", c, x, y) - removed) > 1e-4f && ++mismatches <= 5) {
+                    ADD_FAILURE() << "shadow " << c << " at " << x << ", " << y << ": "
+                                  << channel(image, "shadow", c, x, y) << ", removed " << removed;
+                }
+                largest = std::max(largest, removed);
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    return largest;
+}
+
+// Columns well inside the shadowed left half and the open right half.
+constexpr int shadowedColumn = 4;
+constexpr int openColumn = 27;
+
+TEST(LightRender, TheShadowPassIsTheUnshadowedMinusTheShadowedBeauty) {
+    GroundScene scene;
+    scene.lightAngle = 6.0;
+    scene.shadowRays = 8;
+    scene.occluders = occluder("roof", "halfMaterial", 1.0) + occluder("awning", "opaqueMaterial", 0.5);
+    const Rendered rendered = render(groundScene(scene));
+    ASSERT_TRUE(rendered.ok);
+    const ExrReadback& image = rendered.image;
+    const float largest = expectShadowPassIsTheRemovedLight(image);
+    EXPECT_GT(largest, 0.5f) << "the occluders shadow part of the ground";
+    EXPECT_NEAR(channel(image, "shadow", 'R', openColumn, 4), 0.0f, 1e-6f) << "nothing removed in the open";
+}
+
+TEST(LightRender, ALightLeavesTheRecordsOutsideItsPassMaskBlack) {
+    struct Case {
+        const char* sunMask; // passes 0 beauty, 1 diffuseSun, 2 diffuseSky, 3 shadow, ...
+        bool lightsSkyRecord;
+    };
+    const Case cases[] = {{"BF", false}, {"FF", true}};
+    for (const Case& c : cases) {
+        GroundScene scene;
+        scene.sunMask = c.sunMask;
+        const Rendered rendered = render(groundScene(scene));
+        ASSERT_TRUE(rendered.ok);
+        const ExrReadback& image = rendered.image;
+        // The ambient sky feeds no diffuse pass, so the sky record holds the sun's light or nothing.
+        EXPECT_GT(channel(image, "diffuseSun", 'R', openColumn, 4), 0.5f) << c.sunMask;
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const float sky = channel(image, "diffuseSky", 'R', x, y);
+                EXPECT_EQ(sky, c.lightsSkyRecord ? channel(image, "diffuseSun", 'R', x, y) : 0.0f)
+                    << c.sunMask << " at " << x << ", " << y;
+            }
+        }
+    }
+}
+
+TEST(LightRender, AnOccluderScalesTheShadowedLightByItsTransmission) {
+    struct Case {
+        const char* material;
+        float transmission;
+    };
+    const Case cases[] = {{"halfMaterial", 0.5f}, {"fifthMaterial", 0.2f}, {"opaqueMaterial", 0.0f}};
+    for (const Case& c : cases) {
+        GroundScene scene;
+        scene.occluders = occluder("roof", c.material, 1.0);
+        const Rendered rendered = render(groundScene(scene));
+        ASSERT_TRUE(rendered.ok);
+        const ExrReadback& image = rendered.image;
+        for (char k : {'R', 'G', 'B'}) {
+            const float open = channel(image, "diffuseSun", k, openColumn, 3);
+            EXPECT_GT(open, 0.3f) << c.material;
+            EXPECT_NEAR(channel(image, "diffuseSun", k, shadowedColumn, 3), c.transmission * open, 1e-5f)
+                << c.material << " " << k;
+        }
+    }
+}
+
+TEST(LightRender, SegmentShadowsAgreeWithThePlainMode) {
+    GroundScene plain;
+    plain.occluders = occluder("roof", "halfMaterial", 1.5) + occluder("awning", "fifthMaterial", 0.75);
+    GroundScene segments = plain;
+    segments.shadows = "segments";
+    const Rendered a = render(groundScene(plain));
+    const Rendered b = render(groundScene(segments));
+    ASSERT_TRUE(a.ok && b.ok);
+    for (const char* layer : {"beauty", "diffuseSun", "shadow", "beautyNoShadow"}) {
+        EXPECT_LT(meanDifference(a.image, b.image, layer), 1e-6) << layer;
+    }
+    // Both occluders count: 0.5 x 0.2 of the light passes.
+    const float open = channel(a.image, "diffuseSun", 'G', openColumn, 2);
+    EXPECT_NEAR(channel(b.image, "diffuseSun", 'G', shadowedColumn, 2), 0.1f * open, 1e-5f);
+}
+
+TEST(LightRender, SoftShadowsShrinkToTheHardShadowWithTheLightsAngle) {
+    GroundScene hard;
+    hard.occluders = occluder("roof", "opaqueMaterial", 1.0);
+    const Rendered reference = render(groundScene(hard));
+    ASSERT_TRUE(reference.ok);
+    std::vector<double> differences;
+    for (const double angle : {20.0, 8.0, 2.0, 0.25}) {
+        GroundScene soft = hard;
+        soft.lightAngle = angle;
+        soft.shadowRays = 16;
+        const Rendered rendered = render(groundScene(soft));
+        ASSERT_TRUE(rendered.ok);
+        differences.push_back(meanDifference(rendered.image, reference.image, "diffuseSun"));
+    }
+    EXPECT_GT(differences.front(), 1e-3) << "a wide sun softens the edge";
+    for (size_t k = 1; k < differences.size(); ++k) {
+        EXPECT_LE(differences[k], differences[k - 1]) << k;
+    }
+    EXPECT_LT(differences.back(), 1e-6) << "a quarter degree leaves no pixel in the penumbra";
+}
+
+// The demo scene: Lambert objects under the sun and the sky, with every shadow pass.
+TEST(LightRender, TheDemoScenesShadowPassesMatchItsBeauty) {
+    ScratchDirectory scratch;
+    const Rendered rendered = renderFile(scratch, VORN_DEMO_SCENE, "spheres", "--spp 1");
+    ASSERT_TRUE(rendered.ok);
+    const ExrReadback& image = rendered.image;
+    EXPECT_GT(expectShadowPassIsTheRemovedLight(image), 0.3f) << "the objects cast shadows";
+    // The sky feeds no diffuse pass: the sun's record is the whole diffuse pass.
+    EXPECT_EQ(image.pixels.at("diffuseSun.G"), image.pixels.at("diffuse.G"));
+    for (const char* layer :
+         {"shadowLuminance", "irradianceShadow", "irradianceShadowLuminance", "ambientSky"}) {
+        const std::vector<float>& red = image.pixels.at(std::string(layer) + ".R");
+        EXPECT_GT(*std::max_element(red.begin(), red.end()), 0.05f) << layer;
+    }
+}
+
+} // namespace
