@@ -268,7 +268,7 @@ TEST_F(TriangleBoxTest, ReadsEveryPerVertexArrayWhereTheRendererWroteIt) {
     EXPECT_EQ(takeHostErrors().size(), 1u);
 }
 
-TEST_F(TriangleBoxTest, TessellatedSphereIsClosedAndFacesOutward) {
+TEST_F(TriangleBoxTest, TessellatedSphereFacesOutwardAndEnclosesTheSphere) {
     const vorn::geometry::Sphere sphere{{1, 2, 3}, 2};
     const TriangleBox box = vorn::host::tessellatedSphere(sphere, 16, 32);
     const kelo::InstanceSurface surface(instanceOf({box}));
@@ -282,9 +282,11 @@ TEST_F(TriangleBoxTest, TessellatedSphereIsClosedAndFacesOutward) {
         const miVector n = kelo::cross(v[1] - v[0], v[2] - v[0]);
         const miVector outwards = (v[0] + v[1] + v[2]) * (1.0f / 3.0f) - miVector{1, 2, 3};
         ASSERT_GT(kelo::dot(n, outwards), 0.0f) << "triangle " << number;
+        // No face dips into the sphere.
+        EXPECT_GE(kelo::dot(kelo::normalised(n), v[0] - miVector{1, 2, 3}), 2.0f * (1.0f - 1e-6f));
         area += 0.5 * kelo::length(n);
         for (const miUint vertex : triangle.vertex) {
-            const miVector radial = (triangle.box->positions[vertex] - miVector{1, 2, 3}) * 0.5f;
+            const miVector radial = kelo::normalised(triangle.box->positions[vertex] - miVector{1, 2, 3});
             EXPECT_NEAR(kelo::dot(triangle.box->normals[vertex], radial), 1.0f, 1e-5f);
         }
     }

@@ -111,7 +111,9 @@ void prepareScatterBatchState(miState& batch, miState* caller, ScatterPointScrat
     batch = *caller;
     batch.parent = caller;
     batch.refractionLevel = caller->refractionLevel + 1;
+    // Points are lit at time 0 and at sample 0, however the first caller came.
     batch.time = 0.0f;
+    batch.sampleNumber = 0;
     batch.scanline = 0;
     batch.invertedNormal = 0;
     batch.primitive = nullptr;

@@ -17,8 +17,8 @@ struct ScatterPointScratch {
 };
 
 // The caller's state copied for lighting its points: a child of the caller
-// one refraction level deeper, at time 0, with no primitive, its texture,
-// bump and derivative vectors in the scratch.
+// one refraction level deeper, at time 0 and sample 0, with no primitive, its
+// texture, bump and derivative vectors in the scratch.
 void prepareScatterBatchState(miState& batch, miState* caller, ScatterPointScratch& scratch);
 
 // Moves the batch state to the unlit point: position, barycentric

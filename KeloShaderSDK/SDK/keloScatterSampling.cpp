@@ -34,7 +34,8 @@ double surfaceArea(const InstanceSurface& surface) {
 
 SurfacePointSampler::SurfacePointSampler(miState* state, const InstanceSurface& surface,
                                          miScalar areaPerPoint)
-    : state_(state), surface_(surface) {
+    : sampling_(*state), surface_(surface) {
+    sampling_.sampleNumber = 0;
     const double spacing =
         std::fmax(areaPerPoint, surfaceArea(surface) / static_cast<double>(MAX_SCATTER_POINTS));
     spacing_ = std::isfinite(spacing) && spacing > 0.0 ? spacing : 0.0;
@@ -71,7 +72,7 @@ bool SurfacePointSampler::next(SurfaceSample& sample) {
         }
     }
     double uv[2];
-    if (!mi_sample(uv, &sampleNumber_, state_, 2, nullptr)) {
+    if (!mi_sample(uv, &sampleNumber_, &sampling_, 2, nullptr)) {
         return false;
     }
     --due_;

@@ -19,7 +19,9 @@ struct SurfaceSample {
 // Walks the triangles in order, accumulating their world-space area; each
 // triangle takes as many points as whole `areaPerPoint` areas have
 // accumulated, and the remainder carries over to the next. Positions within a
-// triangle come from the renderer's 2-D quasi-random samples.
+// triangle come from the renderer's 2-D quasi-random samples, drawn from the
+// start of the sequence whichever eye sample asks: a cache shared by all
+// threads holds the same points however the work fell.
 class SurfacePointSampler {
   public:
     SurfacePointSampler(miState* state, const InstanceSurface& surface, miScalar areaPerPoint);
@@ -30,7 +32,7 @@ class SurfacePointSampler {
     // Moves on to the next triangle that takes points; false after the last.
     bool advance();
 
-    miState* state_;
+    miState sampling_; // the caller's state at sample 0
     const InstanceSurface& surface_;
     double spacing_ = 0.0; // 0: no points
     miUint nextTriangle_ = 0;

@@ -95,10 +95,20 @@ miTag createBoxList(Database& database, const std::vector<miTag>& boxes) {
     return tag;
 }
 
-miVector pointOnSphere(const geometry::Sphere& sphere, double theta, double phi) {
-    const geometry::Vec3 direction{std::sin(theta) * std::cos(phi), std::cos(theta),
-                                   std::sin(theta) * std::sin(phi)};
-    return toMiVector(sphere.center + direction * sphere.radius);
+geometry::Vec3 unitDirection(double theta, double phi) {
+    return {std::sin(theta) * std::cos(phi), std::cos(theta), std::sin(theta) * std::sin(phi)};
+}
+
+// How near the faces' planes come to the centre of the unit sphere they span.
+double nearestFacePlane(const std::vector<geometry::Vec3>& vertices,
+                        const std::vector<std::array<miUint, 3>>& triangles) {
+    double nearest = 1.0;
+    for (const auto& t : triangles) {
+        const geometry::Vec3 normal = geometry::normalize(
+            geometry::cross(vertices[t[1]] - vertices[t[0]], vertices[t[2]] - vertices[t[0]]));
+        nearest = std::fmin(nearest, geometry::dot(normal, vertices[t[0]]));
+    }
+    return nearest;
 }
 
 } // namespace
@@ -184,13 +194,11 @@ TriangleBox tessellatedSphere(const geometry::Sphere& sphere, miUint rings, miUi
     box.textureDimensions.push_back(2);
     box.textures.emplace_back();
     // Vertex (i, j): ring i from the top pole, segment j (the last repeats the first for the seam).
+    std::vector<geometry::Vec3> directions;
     for (miUint i = 0; i <= rings; ++i) {
         for (miUint j = 0; j <= segments; ++j) {
-            const double theta = pi * i / rings;
-            const double phi = 2.0 * pi * j / segments;
-            const miVector p = pointOnSphere(sphere, theta, phi);
-            box.positions.push_back(p);
-            box.normals.push_back(toMiVector(geometry::normalize(toVec3(p) - sphere.center)));
+            directions.push_back(unitDirection(pi * i / rings, 2.0 * pi * j / segments));
+            box.normals.push_back(toMiVector(directions.back()));
             // The tracer's u = 0.5 + atan2(n.z, n.x) / 2 pi, wrapped into [0, 1).
             box.textures.back().push_back(
                 {static_cast<miScalar>(std::fmod(0.5 + static_cast<double>(j) / segments, 1.0)),
@@ -209,6 +217,12 @@ TriangleBox tessellatedSphere(const geometry::Sphere& sphere, miUint rings, miUi
                 box.triangles.push_back({b, d, c});
             }
         }
+    }
+    // Pushed out until no face dips into the sphere: a point on a face is then
+    // never shadowed by the traced sphere itself.
+    const double scale = sphere.radius / nearestFacePlane(directions, box.triangles);
+    for (const geometry::Vec3& direction : directions) {
+        box.positions.push_back(toMiVector(sphere.center + direction * scale));
     }
     return box;
 }

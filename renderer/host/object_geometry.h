@@ -45,6 +45,8 @@ VORN_HOST_API TriangleBox boxOfMesh(const geometry::Mesh& mesh);
 
 // A sphere as `rings` bands of `segments` quads (split into triangles) with
 // radial normals and the tracer's (u, v) parameterisation as texture space 0.
+// The faces lie outside the sphere, touching it where they come nearest, so
+// that a point on them sees the lights past the traced sphere.
 VORN_HOST_API TriangleBox tessellatedSphere(const geometry::Sphere& sphere, miUint rings, miUint segments);
 
 } // namespace vorn::host
