@@ -501,7 +501,6 @@ bool shadeSurface(const S& surface, typename S::ResultType* result, miState* sta
         keloWarning("KeloShaderSDK(): Internal state error.");
         return false;
     }
-    const SurfaceFrameBuffers buffers = surfaceFrameBuffers(state);
     const typename Helper::EntryHooks entry(state, paras);
     entry.applyNormalCamera();
     const int hide = entry.hide();
@@ -509,6 +508,7 @@ bool shadeSurface(const S& surface, typename S::ResultType* result, miState* sta
         entry.shadowRayResult(&surfaceRecord(record).transparency, hide);
         return true;
     }
+    const SurfaceFrameBuffers buffers = surfaceFrameBuffers(state);
     if (state->environment == 0 && state->camera != nullptr) {
         state->environment = state->camera->environment;
     }
