@@ -150,9 +150,7 @@ class LambertRender : public ::testing::Test {
 TEST_F(LambertRender, TheComponentPassesAddUpToTheBeauty) {
     const std::vector<std::string> components = {"ambient", "diffuse", "indirect", "scatter",
                                                  "incandescence"};
-    // Scatter needs the objects' triangles, which the stand-in renderer does not
-    // export for analytic shapes; its pass stays in the sum all the same.
-    for (const char* layer : {"ambient", "diffuse", "indirect", "incandescence"}) {
+    for (const char* layer : {"ambient", "diffuse", "indirect", "scatter", "incandescence"}) {
         EXPECT_TRUE(anywhereAbove(image, layer, 0.01f)) << layer << " takes part in the sum";
     }
     expectSums("beauty", components);
