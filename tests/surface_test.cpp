@@ -410,6 +410,24 @@ TEST_F(SurfaceTest, CompositingModeTwoComposesTheShadowRatioWithTheRayWeightUnto
     }
 }
 
+TEST_F(SurfaceTest, TheDiffuseWeightIsReadForEveryLightSampleInFrontOnly) {
+    // Besides the samples, the early passes and the indirect light read it once each.
+    const std::pair<std::vector<miScalar>, int> cases[] = {
+        {{0.5f}, 3}, {{-0.5f}, 2}, {{0.5f, 0.0f, -0.5f}, 4}};
+    for (const auto& [samples, reads] : cases) {
+        const miTag light = addLight();
+        for (miScalar dotNL : samples) {
+            queueSample(light, dotNL);
+        }
+        const miTag lambert = surface(lambertBlock());
+        connectValue(lambert, offsetof(LambertParameters, diffuse), diffuseWeight);
+        shade(lambert);
+        EXPECT_EQ(evaluations(lambert, offsetof(LambertParameters, diffuse)), reads)
+            << samples.size() << " samples";
+        startOver();
+    }
+}
+
 TEST_F(SurfaceTest, AnUnknownCompositingModeComposesNothing) {
     baseStateField<miUint>(offsetof(VornBaseState, compositingMode)) = 9;
     queueSample(addLight(), 0.8f);
