@@ -22,8 +22,10 @@ constexpr miScalar normalInputLift = 0.0015f;
 constexpr miUchar frontFace = 'f';
 
 // Scatter lighting in progress on this thread (nested through lights or
-// connected shaders).
-thread_local int lightingDepth = 0;
+// connected shaders). Kept in the static TLS block: read with one load on
+// every lookup, and without the lazily allocated TLS of a loaded library,
+// which the thread sanitizer cannot follow.
+__attribute__((tls_model("initial-exec"))) thread_local int lightingDepth = 0;
 
 class LightingScope {
   public:
