@@ -84,15 +84,6 @@ bool scatterCellInside(const ScatterGrid& grid, const miVector& position, Scatte
     return cellOf(grid, position, 0, cell);
 }
 
-bool isInsideGrid(const ScatterGrid& grid, const ScatterCellCoordinates& cell) {
-    return cell.x >= 0 && cell.x < grid.nx && cell.y >= 0 && cell.y < grid.ny && cell.z >= 0 &&
-           cell.z < grid.nz;
-}
-
-long long scatterCellIndex(const ScatterGrid& grid, const ScatterCellCoordinates& cell) {
-    return (cell.z * grid.ny + cell.y) * grid.nx + cell.x;
-}
-
 void scatterCellBox(const ScatterGrid& grid, long long index, miVector& lower, miVector& upper) {
     const long long x = index % grid.nx;
     const long long y = (index / grid.nx) % grid.ny;

@@ -37,10 +37,16 @@ bool scatterCellOf(const ScatterGrid& grid, const miVector& position, ScatterCel
 // The same, clamped into the grid: where a point outside the box is filed.
 bool scatterCellInside(const ScatterGrid& grid, const miVector& position, ScatterCellCoordinates& cell);
 
-bool isInsideGrid(const ScatterGrid& grid, const ScatterCellCoordinates& cell);
+// Inline: both run for each of the 27 cells of every lookup.
+inline bool isInsideGrid(const ScatterGrid& grid, const ScatterCellCoordinates& cell) {
+    return cell.x >= 0 && cell.x < grid.nx && cell.y >= 0 && cell.y < grid.ny && cell.z >= 0 &&
+           cell.z < grid.nz;
+}
 
 // (z ny + y) nx + x of a cell inside the grid.
-long long scatterCellIndex(const ScatterGrid& grid, const ScatterCellCoordinates& cell);
+inline long long scatterCellIndex(const ScatterGrid& grid, const ScatterCellCoordinates& cell) {
+    return (cell.z * grid.ny + cell.y) * grid.nx + cell.x;
+}
 
 // The box of the cell with that index.
 void scatterCellBox(const ScatterGrid& grid, long long index, miVector& lower, miVector& upper);
