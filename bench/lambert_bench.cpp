@@ -1,0 +1,232 @@
+// The per-sample cost of keloVornLambert lit by one light: (a) without frame
+// buffers, (b) with one frame-buffer record of every material PassType, and
+// (c) a bare Lambert written here that shades the same point with the same
+// light through the same renderer calls. The light is a foreign point light
+// without shadows, sampled by the stand-in renderer itself; the point lies
+// on a primitive, as every hit does, so the material also samples its back side.
+#include "frame_buffer_data_builder.h"
+#include "host.h"
+#include "keloCompositing.h"
+#include "keloSurfaceParameters.h"
+#include "render_thread.h"
+#include "shader_library.h"
+#include "standin_shaders.h"
+#include "traced_scene.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace vorn;
+
+constexpr miMatrix identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+std::unique_ptr<host::ShaderLibrary> openLibrary(const char* path) {
+    std::string error;
+    std::unique_ptr<host::ShaderLibrary> library = host::ShaderLibrary::open(path, error);
+    if (!library) {
+        std::fprintf(stderr, "lambert_bench: %s\n", error.c_str());
+        std::exit(1);
+    }
+    return library;
+}
+
+miTag addInstance(host::Database& database, miTag item) {
+    const miTag tag = database.create(miDB_INSTANCE, sizeof(miInstance));
+    auto& instance = *static_cast<miInstance*>(database.data(tag));
+    instance.item = item;
+    std::copy(std::begin(identity), std::end(identity), instance.toWorld);
+    std::copy(std::begin(identity), std::end(identity), instance.toObject);
+    return tag;
+}
+
+LambertParameters lambertBlock() {
+    LambertParameters block{};
+    block.writeOperation = 1;
+    block.writeFactor = 1.0f;
+    block.color = {0.8f, 0.5f, 0.3f, 1.0f};
+    block.matteOpacityMode = 1;
+    block.matteOpacity = 1.0f;
+    block.refractiveIndex = 1.0f;
+    block.diffuse = 0.8f;
+    block.ambientColor = {0.05f, 0.05f, 0.05f, 1.0f};
+    return block;
+}
+
+// A render thread of the scene with a state on a primitive, looking at it.
+struct ShadingPoint {
+    ShadingPoint(host::Host& host, const host::TracedScene& traced, miCamera* camera, miTag instance,
+                 miUint thread)
+        : context(host.createRenderContext()), renderThread(traced, *context, thread) {
+        state.version = 2;
+        state.camera = camera;
+        state.options = &host.scene().options();
+        state.globalLock = host.globalLock();
+        state.renderContext = context;
+        state.child = context->childBuffer(1);
+        state.threadNumber = thread;
+        state.type = miRAY_EYE;
+        state.instance = instance;
+        state.primitive = &primitiveRecord;
+        state.org = {0.0f, 0.0f, 5.0f};
+        state.dir = {0.0f, 0.0f, -1.0f};
+        state.point = {0.0f, 0.0f, 1.0f};
+        state.normal = state.normalGeom = {0.0f, 0.0f, 1.0f};
+        state.dot_nd = -1.0f;
+        state.iorIn = state.ior = 1.0f;
+    }
+
+    miRenderContext* context;
+    host::RenderThread renderThread;
+    int primitiveRecord = 0;
+    miState state{};
+};
+
+// The libraries, a light, a Lambert instance, and two shading points: one in a
+// render state without frame buffers, one with a record of every PassType.
+struct LambertScene {
+    std::unique_ptr<host::ShaderLibrary> shaders = openLibrary(VORN_LIBRARY_PATH);
+    std::unique_ptr<host::ShaderLibrary> standIns = openLibrary(VORN_STANDINS_PATH);
+    host::TracedScene traced;
+    miTag lambert = 0;
+    std::deque<ShadingPoint> points;
+
+    using Shader = miBoolean (*)(SurfaceShaderReturnType*, miState*, LambertParameters*);
+    Shader keloVornLambert = reinterpret_cast<Shader>(shaders->symbol("keloVornLambert"));
+
+    LambertScene() {
+        host::Host& host = host::Host::instance();
+        host.reset();
+        host.setLibrary(shaders.get());
+        host.lifeCycle().addLibrary(standIns.get());
+        host::Database& database = host.database();
+        miState setup = *host.serviceState();
+        const ForeignPointLightParameters lightParameters{{1, 1, 1, 1}, 1.0f, miFALSE, 0};
+        const miTag lightShader =
+            host.lifeCycle().create("foreignPointLight", &lightParameters, sizeof lightParameters, &setup);
+        const miTag lightItem = database.create(miDB_LIGHT, sizeof(miLight));
+        static_cast<miLight*>(database.data(lightItem))->shader = lightShader;
+        static_cast<miLight*>(database.data(lightItem))->origin = {3.0f, 3.0f, 3.0f};
+        traced.addLight(addInstance(database, lightItem));
+        traced.build();
+
+        const LambertParameters block = lambertBlock();
+        lambert = host.lifeCycle().create("keloVornLambert", &block, sizeof block, &setup);
+        host.shaders().find(lambert)->function.resultSize = sizeof(SurfaceShaderReturnType);
+        const miTag object = addInstance(database, database.create(miDB_OBJECT, sizeof(miObject)));
+        points.emplace_back(host, traced, camera(database, false), object, 0);
+        points.emplace_back(host, traced, camera(database, true), object, 1);
+        for (ShadingPoint& point : points) {
+            point.state.shader = &host.shaders().find(lambert)->function;
+            beginSample(host, point.state);
+        }
+    }
+
+    // A camera, with a frame buffer of every material PassType or none.
+    static miCamera* camera(host::Database& database, bool everyPass) {
+        const miTag tag = database.create(miDB_CAMERA, sizeof(miCamera));
+        auto* camera = static_cast<miCamera*>(database.data(tag));
+        camera->frameBufferSet = host::Host::instance().frameBuffers().create();
+        if (everyPass) {
+            test::FrameBufferDataBuilder data;
+            for (int type = 0; type < PASS_TYPE_COUNT; ++type) {
+                const std::string name = "pass" + std::to_string(type);
+                host::Host::instance().frameBuffers().add(camera->frameBufferSet, name.c_str());
+                data.add(type, database.createString(name.c_str()));
+            }
+            const std::vector<unsigned char> block = data.bytes();
+            camera->userData = database.createUserData(block.data(), block.size(), 0);
+        }
+        return camera;
+    }
+
+    // The frame-buffer state shader begins the render state and its first sample.
+    static void beginSample(host::Host& host, miState& state) {
+        const miTag stateShader =
+            host.lifeCycle().create("keloFrameBufferState", nullptr, 0, &state, miCT_STATE);
+        host.lifeCycle().callStateShader(stateShader, &state, miSHADERSTATE_STATE_INIT);
+        host.lifeCycle().callStateShader(stateShader, &state, miSHADERSTATE_SAMPLE_INIT);
+    }
+
+    miState& withoutFrameBuffers() { return points[0].state; }
+    miState& withEveryPass() { return points[1].state; }
+    LambertParameters* parameters() {
+        return static_cast<LambertParameters*>(
+            host::Host::instance().shaders().find(lambert)->function.parameters);
+    }
+};
+
+LambertScene& scene() {
+    static LambertScene instance;
+    return instance;
+}
+
+// What a Lambert material needs at the least: every light's samples weighted
+// by N.L and averaged, times the diffuse colour and weight, plus the ambient term.
+miColor bareLambert(miState* state, const LambertParameters& p) {
+    miInteger lightCount = 0;
+    miTag* lights = nullptr;
+    mi_instance_lightlist(&lightCount, &lights, state);
+    miColor lit{0.0f, 0.0f, 0.0f, 0.0f};
+    for (miInteger i = 0; i < lightCount; ++i) {
+        miColor sum{0.0f, 0.0f, 0.0f, 0.0f};
+        miColor color;
+        miVector direction;
+        miScalar dotNL = 0.0f;
+        miInteger samples = 0;
+        while (mi_sample_light(&color, &direction, &dotNL, state, lights[i], &samples)) {
+            if (dotNL > 0.0f) {
+                sum = {sum.r + color.r * dotNL, sum.g + color.g * dotNL, sum.b + color.b * dotNL, 0.0f};
+            }
+        }
+        const miScalar w = samples > 1 ? 1.0f / static_cast<miScalar>(samples) : 1.0f;
+        lit = {lit.r + sum.r * w, lit.g + sum.g * w, lit.b + sum.b * w, 0.0f};
+    }
+    const miScalar kd = p.diffuse;
+    return {p.color.r * (kd * lit.r + p.ambientColor.r), p.color.g * (kd * lit.g + p.ambientColor.g),
+            p.color.b * (kd * lit.b + p.ambientColor.b), 1.0f};
+}
+
+void shadeLambert(benchmark::State& bench, miState& state) {
+    LambertScene& s = scene();
+    LambertParameters* paras = s.parameters();
+    SurfaceShaderReturnType result{};
+    for (auto _ : bench) {
+        s.keloVornLambert(&result, &state, paras);
+        benchmark::DoNotOptimize(result);
+    }
+    bench.SetItemsProcessed(static_cast<int64_t>(bench.iterations()));
+}
+
+void lambertWithoutFrameBuffers(benchmark::State& bench) {
+    shadeLambert(bench, scene().withoutFrameBuffers());
+}
+
+void lambertWithEveryPassType(benchmark::State& bench) {
+    shadeLambert(bench, scene().withEveryPass());
+}
+
+void bareLambertForTheSameRays(benchmark::State& bench) {
+    LambertScene& s = scene();
+    const LambertParameters& paras = *s.parameters();
+    miState& state = s.withoutFrameBuffers();
+    for (auto _ : bench) {
+        benchmark::DoNotOptimize(bareLambert(&state, paras));
+    }
+    bench.SetItemsProcessed(static_cast<int64_t>(bench.iterations()));
+}
+
+BENCHMARK(lambertWithoutFrameBuffers)->Unit(benchmark::kNanosecond);
+BENCHMARK(lambertWithEveryPassType)->Unit(benchmark::kNanosecond);
+BENCHMARK(bareLambertForTheSameRays)->Unit(benchmark::kNanosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
