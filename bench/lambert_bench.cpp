@@ -4,6 +4,7 @@
 // light through the same renderer calls. The light is a foreign point light
 // without shadows, sampled by the stand-in renderer itself; the point lies
 // on a primitive, as every hit does, so the material also samples its back side.
+#include "bench_setup.h"
 #include "frame_buffer_data_builder.h"
 #include "host.h"
 #include "keloCompositing.h"
@@ -25,27 +26,7 @@
 namespace {
 
 using namespace vorn;
-
-constexpr miMatrix identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
-
-std::unique_ptr<host::ShaderLibrary> openLibrary(const char* path) {
-    std::string error;
-    std::unique_ptr<host::ShaderLibrary> library = host::ShaderLibrary::open(path, error);
-    if (!library) {
-        std::fprintf(stderr, "lambert_bench: %s\n", error.c_str());
-        std::exit(1);
-    }
-    return library;
-}
-
-miTag addInstance(host::Database& database, miTag item) {
-    const miTag tag = database.create(miDB_INSTANCE, sizeof(miInstance));
-    auto& instance = *static_cast<miInstance*>(database.data(tag));
-    instance.item = item;
-    std::copy(std::begin(identity), std::end(identity), instance.toWorld);
-    std::copy(std::begin(identity), std::end(identity), instance.toObject);
-    return tag;
-}
+using bench::addInstance;
 
 LambertParameters lambertBlock() {
     LambertParameters block{};
@@ -92,8 +73,8 @@ struct ShadingPoint {
 // The libraries, a light, a Lambert instance, and two shading points: one in a
 // render state without frame buffers, one with a record of every PassType.
 struct LambertScene {
-    std::unique_ptr<host::ShaderLibrary> shaders = openLibrary(VORN_LIBRARY_PATH);
-    std::unique_ptr<host::ShaderLibrary> standIns = openLibrary(VORN_STANDINS_PATH);
+    std::unique_ptr<host::ShaderLibrary> shaders = bench::openLibrary(VORN_LIBRARY_PATH, "lambert_bench");
+    std::unique_ptr<host::ShaderLibrary> standIns = bench::openLibrary(VORN_STANDINS_PATH, "lambert_bench");
     host::TracedScene traced;
     miTag lambert = 0;
     std::deque<ShadingPoint> points;

@@ -3,6 +3,7 @@
 // time to build the cache (scatter the surface and light every cell) and the
 // cost of one lookup once it is built, each with one and with eight threads;
 // and, for comparison, the cost of one light sample with its shadow ray.
+#include "bench_setup.h"
 #include "host.h"
 #include "keloScatter.h"
 #include "object_geometry.h"
@@ -27,28 +28,9 @@
 namespace {
 
 using namespace vorn;
+using bench::addInstance;
 
-constexpr miMatrix identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 constexpr int lookupsPerThread = 4096;
-
-std::unique_ptr<host::ShaderLibrary> openLibrary(const char* path) {
-    std::string error;
-    std::unique_ptr<host::ShaderLibrary> library = host::ShaderLibrary::open(path, error);
-    if (!library) {
-        std::fprintf(stderr, "scatter_bench: %s\n", error.c_str());
-        std::exit(1);
-    }
-    return library;
-}
-
-miTag addInstance(host::Database& database, miTag item) {
-    const miTag tag = database.create(miDB_INSTANCE, sizeof(miInstance));
-    auto& instance = *static_cast<miInstance*>(database.data(tag));
-    instance.item = item;
-    std::copy(std::begin(identity), std::end(identity), instance.toWorld);
-    std::copy(std::begin(identity), std::end(identity), instance.toObject);
-    return tag;
-}
 
 geometry::Mesh meshOf(const host::TriangleBox& box) {
     geometry::Mesh mesh;
@@ -65,8 +47,8 @@ geometry::Mesh meshOf(const host::TriangleBox& box) {
 // with its scatter block, a point light, and per thread a render context with
 // a state that looks at the sphere from the camera's place.
 struct ScatterScene {
-    std::unique_ptr<host::ShaderLibrary> shaders = openLibrary(VORN_LIBRARY_PATH);
-    std::unique_ptr<host::ShaderLibrary> standIns = openLibrary(VORN_STANDINS_PATH);
+    std::unique_ptr<host::ShaderLibrary> shaders = bench::openLibrary(VORN_LIBRARY_PATH, "scatter_bench");
+    std::unique_ptr<host::ShaderLibrary> standIns = bench::openLibrary(VORN_STANDINS_PATH, "scatter_bench");
     host::TracedScene traced;
     miTag material = 0;
     miTag light = 0;

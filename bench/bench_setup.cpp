@@ -1,0 +1,36 @@
+#include "bench_setup.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <iterator>
+#include <string>
+
+namespace vorn::bench {
+
+namespace {
+
+constexpr miMatrix identity = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+} // namespace
+
+std::unique_ptr<host::ShaderLibrary> openLibrary(const char* path, const char* benchmark) {
+    std::string error;
+    std::unique_ptr<host::ShaderLibrary> library = host::ShaderLibrary::open(path, error);
+    if (!library) {
+        std::fprintf(stderr, "%s: %s\n", benchmark, error.c_str());
+        std::exit(1);
+    }
+    return library;
+}
+
+miTag addInstance(host::Database& database, miTag item) {
+    const miTag tag = database.create(miDB_INSTANCE, sizeof(miInstance));
+    auto& instance = *static_cast<miInstance*>(database.data(tag));
+    instance.item = item;
+    std::copy(std::begin(identity), std::end(identity), instance.toWorld);
+    std::copy(std::begin(identity), std::end(identity), instance.toObject);
+    return tag;
+}
+
+} // namespace vorn::bench
