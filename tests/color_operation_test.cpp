@@ -5,6 +5,7 @@
 #include "frame_buffer_data_builder.h"
 #include "host_test.h"
 #include "keloColorOperationShader.h"
+#include "probe_shaders.h"
 
 #include <string>
 #include <vector>
@@ -50,16 +51,6 @@ struct PassWriterBlock {
     miScalar writeFactor;
     miColor value;
 };
-
-const vorn::host::ShaderLibrary& probeShaders() {
-    static const std::unique_ptr<vorn::host::ShaderLibrary> library = [] {
-        std::string error;
-        auto opened = vorn::host::ShaderLibrary::open(VORN_PROBE_SHADERS_PATH, error);
-        EXPECT_NE(opened, nullptr) << error;
-        return opened;
-    }();
-    return *library;
-}
 
 bool same(const miColor& a, const miColor& b) {
     return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;

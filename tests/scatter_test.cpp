@@ -11,6 +11,7 @@
 #include "library_export.h"
 #include "object_geometry.h"
 #include "probe/scatter_probe.h"
+#include "probe_shaders.h"
 
 #include <atomic>
 #include <chrono>
@@ -81,16 +82,6 @@ std::vector<const ScatterPoint*> litPoints(const ScatterCache& cache) {
 
 // The tests' probe shaders (the connected colour, a light with chosen light data,
 // a material calling the scatter lookup), built from the SDK sources with them.
-const vorn::host::ShaderLibrary& probeShaders() {
-    static const std::unique_ptr<vorn::host::ShaderLibrary> library = [] {
-        std::string error;
-        auto opened = vorn::host::ShaderLibrary::open(VORN_PROBE_SHADERS_PATH, error);
-        EXPECT_NE(opened, nullptr) << error;
-        return opened;
-    }();
-    return *library;
-}
-
 class ScatterTest : public vorn::test::HostTest {
   protected:
     void SetUp() override {

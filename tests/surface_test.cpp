@@ -11,6 +11,7 @@
 #include "keloCompositing.h"
 #include "keloSurfaceParameters.h"
 #include "keloVornBaseState.h"
+#include "probe_shaders.h"
 #include "shader_declarations.h"
 
 #include <cmath>
@@ -48,16 +49,6 @@ struct ProbeSpecularParameters {
     miInteger reflectionBlurLimit;
     miInteger reflectionRays;
 };
-
-const vorn::host::ShaderLibrary& probeShaders() {
-    static const std::unique_ptr<vorn::host::ShaderLibrary> library = [] {
-        std::string error;
-        auto opened = vorn::host::ShaderLibrary::open(VORN_PROBE_SHADERS_PATH, error);
-        EXPECT_NE(opened, nullptr) << error;
-        return opened;
-    }();
-    return *library;
-}
 
 constexpr miColor black{0, 0, 0, 0};
 constexpr miColor diffuseColour{0.5f, 0.25f, 1.0f, 1.0f};
