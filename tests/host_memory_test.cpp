@@ -32,7 +32,7 @@ TEST_F(HostMemoryTest, TheLeakReportNamesEachLiveBlockByFileAndLine) {
     const std::vector<std::string> problems = leftoverProblems();
     ASSERT_EQ(problems.size(), 1u);
     EXPECT_NE(problems[0].find("KeloShaderSDK/shaders/keloLambert.cpp:42"), std::string::npos);
-    mi_mem_int_release("KeloShaderSDK/SDK/keloUtilities.h", 7, block);
+    mi_mem_int_release("KeloShaderSDK/SDK/framework/keloUtilities.h", 7, block);
     EXPECT_EQ(host().memory().leakReport(), "");
 }
 
@@ -50,7 +50,7 @@ TEST_F(HostMemoryTest, ReallocationKeepsTheContentsAndZeroesTheNewSpace) {
 }
 
 TEST_F(HostMemoryTest, PoolsServeThreadsAndADeletedPoolFreesItsLiveBlocks) {
-    miMemblk pool = mi_mem_int_blkcreate("KeloShaderSDK/SDK/keloScatter.cpp", 9, 32);
+    miMemblk pool = mi_mem_int_blkcreate("KeloShaderSDK/SDK/scatter/keloScatter.cpp", 9, 32);
     std::atomic<int> zeroed{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 8; ++t) {
@@ -70,7 +70,7 @@ TEST_F(HostMemoryTest, PoolsServeThreadsAndADeletedPoolFreesItsLiveBlocks) {
     }
     EXPECT_EQ(zeroed, 800);
     EXPECT_EQ(host().memory().leakReport(),
-              "KeloShaderSDK/SDK/keloScatter.cpp:9: pool of 32-byte blocks, 400 live\n");
+              "KeloShaderSDK/SDK/scatter/keloScatter.cpp:9: pool of 32-byte blocks, 400 live\n");
     void* fast = mi_mem_blkfallocate(pool);
     mi_mem_blkfrelease(pool, fast);
     mi_mem_blkdelete(pool);

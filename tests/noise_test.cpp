@@ -247,7 +247,7 @@ class GradientNoiseTest : public NoiseTest {
     void TearDown() override {
         std::vector<vorn::host::LiveBlock> tables;
         for (const vorn::host::LiveBlock& block : host().memory().liveBlocks()) {
-            if (block.file == "KeloShaderSDK/SDK/keloGradientNoise.cpp") {
+            if (block.file == "KeloShaderSDK/SDK/noiseAndRamps/keloGradientNoise.cpp") {
                 tables.push_back(block);
             }
         }

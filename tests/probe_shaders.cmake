@@ -2,12 +2,10 @@
 # tests/probe, for what the product library keeps internal (the
 # colour-transform cache) or instantiates only in later shaders (the
 # colour-operation template).
-file(GLOB VORN_PROBE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/*.cpp
+file(GLOB VORN_PROBE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/*/*.cpp
      ${CMAKE_CURRENT_SOURCE_DIR}/probe/*.cpp)
 add_library(vorn_probe_shaders SHARED ${VORN_PROBE_SOURCES})
-target_include_directories(vorn_probe_shaders PRIVATE ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK
-                                                      ${CMAKE_SOURCE_DIR}/renderer/include)
-target_link_libraries(vorn_probe_shaders PRIVATE vorncolour ${CMAKE_DL_LIBS})
+target_link_libraries(vorn_probe_shaders PRIVATE KeloSDKHeaders vorncolour ${CMAKE_DL_LIBS})
 target_link_options(vorn_probe_shaders PRIVATE -Wl,--no-undefined)
 
 foreach(suite color_transform_test color_operation_test scatter_test surface_test)

@@ -3,11 +3,11 @@
 # material) from the probe library.
 if(TARGET scatter_units_test)
   target_sources(scatter_units_test PRIVATE
-                 ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/keloScatterGrid.cpp
-                 ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/keloScatterHolders.cpp
-                 ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/keloScatterPointState.cpp
-                 ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/keloScatterSampling.cpp
-                 ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/keloTriangleBoxes.cpp)
+                 ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/scatter/keloScatterGrid.cpp
+                 ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/scatter/keloScatterHolders.cpp
+                 ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/scatter/keloScatterPointState.cpp
+                 ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/scatter/keloScatterSampling.cpp
+                 ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/scatter/keloTriangleBoxes.cpp)
   # The scene export's boxes, with the stand-ins' base library for the scene.
   target_link_libraries(scatter_units_test PRIVATE vornscene)
   target_compile_definitions(scatter_units_test PRIVATE VORN_STANDINS_PATH="$<TARGET_FILE:vornstandins>")

@@ -1,10 +1,9 @@
 # The life-cycle suite runs probe shaders built on the framework templates, in a
 # small library of their own that links the host directly.
 add_library(vorn_framework_probe SHARED ${CMAKE_CURRENT_SOURCE_DIR}/framework_probe/framework_probe_shaders.cpp
-                                        ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/keloFrameBufferWriters.cpp)
+                                        ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/frameBuffers/keloFrameBufferWriters.cpp)
 target_compile_definitions(vorn_framework_probe PRIVATE VORN_RENDERER_BUILD)
-target_include_directories(vorn_framework_probe PRIVATE ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK)
-target_link_libraries(vorn_framework_probe PRIVATE vornhost)
+target_link_libraries(vorn_framework_probe PRIVATE KeloSDKHeaders vornhost)
 if(TARGET shader_lifecycle_test)
   target_include_directories(shader_lifecycle_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/framework_probe)
   # The suite also uses MIDataPtr itself, which calls the host directly.
