@@ -2,7 +2,6 @@
 // object: ambient occlusion with its options record and output modes, camera
 // depth with its remap, incidence, the motion vectors, normals in their
 // spaces, texture coordinates; and the declared parameter layouts.
-#include "declared_layout.h"
 #include "render_pass_test.h"
 #include "shader_declarations.h"
 
@@ -370,70 +369,6 @@ TEST_F(PassComputationTest, TextureCoordinatesAndLabel) {
     state()->label = 7;
     run(labelled);
     expectNear(pass(), miVector{0.0f, 0.0f, 7.0f});
-}
-
-TEST_F(PassComputationTest, DeclaredLayoutsMatchTheBlocks) {
-    struct Field {
-        const char* name;
-        size_t offset;
-    };
-    struct Case {
-        const char* shader;
-        size_t size;
-        std::vector<Field> fields;
-    };
-    const std::vector<Field> headFields = {{"nonMaterialPass", 0},
-                                           {"passIndex", 4},
-                                           {"writeBlack", 8},
-                                           {"useSeeThroughFlag", 12},
-                                           {"transparencyThreshold", 16}};
-    using AO = AmbientOcclusionParameters;
-    using Normalized = MotionVector2DNormalizedParameters;
-    const Case cases[] = {
-        {"keloPassAmbientOcclusion",
-         sizeof(AO),
-         {{"useCustomSettings", offsetof(AO, useCustomSettings)},
-          {"rayCount", offsetof(AO, rayCount)},
-          {"unoccludedColor", offsetof(AO, unoccludedColor)},
-          {"occludedColor", offsetof(AO, occludedColor)},
-          {"optionWord5", offsetof(AO, optionWord5)},
-          {"optionWord6", offsetof(AO, optionWord6)},
-          {"optionWord8", offsetof(AO, optionWord8)},
-          {"useReflectionDirection", offsetof(AO, useReflectionDirection)},
-          {"optionWord9", offsetof(AO, optionWord9)},
-          {"exposureInAlpha", offsetof(AO, exposureInAlpha)},
-          {"outputMode", offsetof(AO, outputMode)}}},
-        {"keloPassCameraDepth",
-         sizeof(CameraDepthParameters),
-         {{"remap", offsetof(CameraDepthParameters, remap)},
-          {"nearDepth", offsetof(CameraDepthParameters, nearDepth)},
-          {"farDepth", offsetof(CameraDepthParameters, farDepth)},
-          {"outputMin", offsetof(CameraDepthParameters, outputMin)},
-          {"outputMax", offsetof(CameraDepthParameters, outputMax)}}},
-        {"keloPassCoverage", sizeof(CoverageParameters), {}},
-        {"keloPassIncidenceCameraNormal", sizeof(IncidenceCameraNormalParameters), {}},
-        {"keloPassMotionVector3D", sizeof(MotionVector3DParameters), {}},
-        {"keloPassMotionVector2D", sizeof(MotionVector2DParameters), {}},
-        {"keloPassMotionVector2DNormalized",
-         sizeof(Normalized),
-         {{"useImageSize", offsetof(Normalized, useImageSize)},
-          {"outputMin", offsetof(Normalized, outputMin)},
-          {"outputMax", offsetof(Normalized, outputMax)},
-          {"maxDisplacement", offsetof(Normalized, maxDisplacement)},
-          {"magnitudeInZ", offsetof(Normalized, magnitudeInZ)}}},
-        {"keloPassNormal", sizeof(NormalParameters), {{"space", offsetof(NormalParameters, space)}}},
-        {"keloPassUV", sizeof(UVParameters), {{"labelInZ", offsetof(UVParameters, labelInZ)}}},
-        {"keloPassWorldPosition", sizeof(WorldPositionParameters), {}},
-    };
-    for (const Case& c : cases) {
-        vorn::test::DeclaredFields fields;
-        for (const std::vector<Field>* part : {&headFields, &c.fields}) {
-            for (const Field& field : *part) {
-                fields.emplace_back(field.name, field.offset);
-            }
-        }
-        vorn::test::expectDeclaredLayout(c.shader, c.size, fields);
-    }
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 // Parameter declarations: parsing, and the block layout derived from them.
+#include "declared_layout.h"
+#include "keloDeclaredShaders.h"
 #include "shader_declarations.h"
+#include "standin_shaders.h"
 
 #include <gtest/gtest.h>
 
@@ -64,10 +67,19 @@ TEST(ShaderDeclarations, MistakesAreReportedWithTheirLine) {
     }
 }
 
-TEST(ShaderDeclarations, TheLibraryDeclarationsAreBuiltIn) {
-    const auto& declarations = vorn::host::libraryShaderDeclarations();
-    EXPECT_FALSE(declarations.names().empty());
-    EXPECT_NE(declarations.find("keloFrameBufferInit"), nullptr);
+// Every shader the renderer declares, the library's and the stand-ins', lays
+// out the block its struct has, and a structure result takes the struct's room.
+TEST(ShaderDeclarations, EveryDeclaredBlockIsItsStruct) {
+#define CHECK_BLOCK(shader, result, Parameters, LIST)                                                        \
+    vorn::test::expectDeclaredLayout(#shader, sizeof(Parameters), VORN_DECLARED_FIELDS(Parameters, LIST));
+#define CHECK_BARE(shader, result) vorn::test::expectDeclaredLayout(#shader, 0, {});
+    KELO_DECLARED_SHADERS(CHECK_BLOCK, CHECK_BARE)
+    STANDIN_DECLARED_SHADERS(CHECK_BLOCK, CHECK_BARE)
+#undef CHECK_BLOCK
+#undef CHECK_BARE
+    const auto* lambert = vorn::host::libraryShaderDeclarations().find("keloVornLambert");
+    ASSERT_NE(lambert, nullptr);
+    EXPECT_EQ(lambert->resultSize, sizeof(SurfaceShaderReturnType));
 }
 
 } // namespace

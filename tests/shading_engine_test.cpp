@@ -2,7 +2,6 @@
 // surface's values at each depth, how the levels and the accumulators are
 // composited over what a transparent surface lets through, and the ray traced
 // behind the surface, with a second engine shading what that ray meets.
-#include "declared_layout.h"
 #include "shading_engine_fixture.h"
 
 #include "keloFrameBufferTransparency.h"
@@ -389,19 +388,6 @@ TEST_F(EngineTest, AGrazingRayIsShadedWithThePushedNormal) {
     EXPECT_FLOAT_EQ(seenNormal.y, 1.0f / length);
     EXPECT_FLOAT_EQ(seenNormal.z, 0.0015f / length);
     EXPECT_FLOAT_EQ(seenDot, -0.0015f / length);
-}
-
-TEST_F(EngineTest, TheDeclarationLaysOutTheEnginesBlock) {
-    vorn::test::expectDeclaredLayout(
-        "keloVornShadingEngine", sizeof(ShadingEngineParameters),
-        {{"surfaceShader", offsetof(ShadingEngineParameters, surfaceShader)},
-         {"transparencyThreshold", offsetof(ShadingEngineParameters, transparencyThreshold)},
-         {"colorOnly", offsetof(ShadingEngineParameters, colorOnly)},
-         {"extraShaders", offsetof(ShadingEngineParameters, extraShaders)}});
-    const vorn::host::ShaderDeclaration* declaration =
-        vorn::host::libraryShaderDeclarations().find("keloVornShadingEngine");
-    ASSERT_NE(declaration, nullptr);
-    EXPECT_TRUE(declaration->find("extraShaders")->isArray);
 }
 
 struct ScratchCase {

@@ -5,12 +5,12 @@
 // facing ratio, the beauty's undimmed terms, the normal input, the room the
 // renderer gives the result, and the Default specular reflection on a probe
 // surface with a specular tail.
-#include "declared_layout.h"
 #include "frame_buffer_data_builder.h"
 #include "host_test.h"
 #include "keloCompositing.h"
 #include "keloSurfaceParameters.h"
 #include "keloVornBaseState.h"
+#include "probe/surface_probe_specular.h"
 #include "probe_shaders.h"
 #include "shader_declarations.h"
 
@@ -36,18 +36,6 @@ struct ProbeLightParameters {
     miBoolean colorIsRayWeight;
     miBoolean lit;
     miBoolean isAmbient;
-};
-
-// The probe surface of tests/probe: the common head, then a specular tail.
-struct ProbeSpecularParameters {
-    KELO_SURFACE_PARAMETERS;
-    miInteger reflectionLimit;
-    miColor specularColor;
-    miColor reflectedColor;
-    miScalar reflectivity;
-    miScalar reflectionBlur;
-    miInteger reflectionBlurLimit;
-    miInteger reflectionRays;
 };
 
 constexpr miColor black{0, 0, 0, 0};
@@ -547,52 +535,6 @@ TEST_F(SurfaceTest, TheSpecularReflectionNeedsASpecularColourAndReflectivity) {
         }
         startOver();
     }
-}
-
-TEST_F(SurfaceTest, TheDeclaredBlockAndResultMatchTheLibrary) {
-#define FIELD(name) std::pair<const char*, size_t>(#name, offsetof(LambertParameters, name))
-    vorn::test::expectDeclaredLayout("keloVornLambert", sizeof(LambertParameters),
-                                     {FIELD(writeOperation),
-                                      FIELD(writeFlags),
-                                      FIELD(writeFactor),
-                                      FIELD(color),
-                                      FIELD(transparency),
-                                      FIELD(matteOpacityMode),
-                                      FIELD(matteOpacity),
-                                      FIELD(glowIntensity),
-                                      FIELD(refractionLimit),
-                                      FIELD(refractiveIndex),
-                                      FIELD(traceRefractions),
-                                      FIELD(diffuse),
-                                      FIELD(ambientColor),
-                                      FIELD(incandescence),
-                                      FIELD(translucence),
-                                      FIELD(translucenceFocus),
-                                      FIELD(translucenceDepth),
-                                      FIELD(reserved29),
-                                      FIELD(hide),
-                                      FIELD(thickness),
-                                      FIELD(reserved32),
-                                      FIELD(fadeDistance),
-                                      FIELD(absorption),
-                                      FIELD(dispersion),
-                                      FIELD(normalInput),
-                                      FIELD(indirectInput),
-                                      FIELD(indirectTint),
-                                      FIELD(refractionBlur),
-                                      FIELD(refractionBlurLimit),
-                                      FIELD(refractionRays),
-                                      FIELD(scatterColor),
-                                      FIELD(scatterRadius),
-                                      FIELD(scatterDensity),
-                                      FIELD(scatterFalloff),
-                                      FIELD(scatterLimit),
-                                      FIELD(scatterBuckets)});
-#undef FIELD
-    const vorn::host::ShaderDeclaration* declaration =
-        vorn::host::libraryShaderDeclarations().find("keloVornLambert");
-    ASSERT_NE(declaration, nullptr);
-    EXPECT_EQ(declaration->resultSize, sizeof(SurfaceShaderReturnType));
 }
 
 } // namespace

@@ -2,7 +2,6 @@
 // custom buffers and a beauty-without-shadow record: the write-to-buffer
 // shaders (modes, the mode-2 guard, buffer indices, the write rule and the
 // label arithmetic) and the lens shader.
-#include "declared_layout.h"
 #include "frame_buffer_data_builder.h"
 #include "host_test.h"
 #include "keloWriteToFrameBuffer.h"
@@ -292,41 +291,6 @@ TEST_F(WriteToBufferTest, TheWriteReachesTheCurrentDepthUnlessClosedOrEnvironmen
     runPassingThrough(labels);
     EXPECT_TRUE(sameColor(custom(0).value, levelStart)) << "environment ray";
     EXPECT_TRUE(sameColor(custom(1).value, levelStart)) << "environment ray";
-}
-
-TEST_F(WriteToBufferTest, DeclaredLayoutsMatchTheBlocks) {
-    using Common = WriteToFrameBufferParameters;
-    const std::vector<std::pair<const char*, size_t>> commonFields = {
-        {"bufferIndex", offsetof(Common, bufferIndex)},
-        {"operation", offsetof(Common, operation)},
-        {"writeMode", offsetof(Common, writeMode)},
-        {"factor", offsetof(Common, factor)},
-        {"passThroughColor", offsetof(Common, passThroughColor)}};
-    struct Case {
-        const char* shader;
-        size_t size;
-        std::vector<std::pair<const char*, size_t>> valueFields;
-    };
-    const Case cases[] = {
-        {"keloVornWriteToColorBuffer",
-         sizeof(WriteToColorBufferParameters),
-         {{"colorValue", offsetof(WriteToColorBufferParameters, colorValue)},
-          {"alphaValue", offsetof(WriteToColorBufferParameters, alphaValue)}}},
-        {"keloVornWriteToVectorBuffer",
-         sizeof(WriteToVectorBufferParameters),
-         {{"vectorValue", offsetof(WriteToVectorBufferParameters, vectorValue)}}},
-        {"keloVornWriteToDepthBuffer",
-         sizeof(WriteToDepthBufferParameters),
-         {{"depthValue", offsetof(WriteToDepthBufferParameters, depthValue)}}},
-        {"keloVornWriteToLabelBuffer",
-         sizeof(WriteToLabelBufferParameters),
-         {{"labelValue", offsetof(WriteToLabelBufferParameters, labelValue)}}},
-    };
-    for (const Case& c : cases) {
-        vorn::test::DeclaredFields fields = commonFields;
-        fields.insert(fields.end(), c.valueFields.begin(), c.valueFields.end());
-        vorn::test::expectDeclaredLayout(c.shader, c.size, fields);
-    }
 }
 
 using FrameBufferLensTest = FrameBufferUtilityTest;

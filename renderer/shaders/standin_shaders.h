@@ -1,7 +1,8 @@
-// Parameter blocks of the stand-in shaders (declared to the renderer in
-// vornshaders.decl) and the way they are exported.
+// Parameter blocks of the stand-in shaders (declared to the renderer from the
+// lists below) and the way they are exported.
 #pragma once
 
+#include "keloParameterList.h"
 #include "vorn/mi_shader_api.h"
 
 #define STANDIN_EXPORT extern "C" __attribute__((visibility("default")))
@@ -14,40 +15,47 @@
 
 // foreignPointLight: a light of another library. It never takes part in the
 // shader library's light-loop protocol.
-struct ForeignPointLightParameters {
-    miColor color;
-    miScalar intensity;
-    miBoolean shadows;
-    miInteger decay; // the power of the distance the light falls off with: 0 none, 1, 2
-};
+#define FOREIGN_POINT_LIGHT_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                             \
+    FIELD(ctx, color, color)                                                                                 \
+    FIELD(ctx, scalar, intensity)                                                                            \
+    FIELD(ctx, boolean, shadows)                                                                             \
+    FIELD(ctx, integer, decay) /* the power of the distance the light falls off with: 0 none, 1, 2 */
+KELO_PARAMETER_STRUCT(ForeignPointLightParameters, FOREIGN_POINT_LIGHT_PARAMETERS);
 
 // foreignEnvironment: one colour in every direction.
-struct ForeignEnvironmentParameters {
-    miColor color;
-};
+#define FOREIGN_ENVIRONMENT_PARAMETERS(FIELD, GROUP, ARRAY, ctx) FIELD(ctx, color, color)
+KELO_PARAMETER_STRUCT(ForeignEnvironmentParameters, FOREIGN_ENVIRONMENT_PARAMETERS);
 
 // foreignDiffuse: a surface of another library, lit by the instance's lights.
-struct ForeignDiffuseParameters {
-    miColor color;
-    miScalar ambient; // added to the lighting, times the colour
-};
+#define FOREIGN_DIFFUSE_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                 \
+    FIELD(ctx, color, color)                                                                                 \
+    FIELD(ctx, scalar, ambient) /* added to the lighting, times the colour */
+KELO_PARAMETER_STRUCT(ForeignDiffuseParameters, FOREIGN_DIFFUSE_PARAMETERS);
 
 // foreignShadow: a shadow shader of another library letting `transmission` through.
-struct ForeignShadowParameters {
-    miColor transmission;
-};
+#define FOREIGN_SHADOW_PARAMETERS(FIELD, GROUP, ARRAY, ctx) FIELD(ctx, color, transmission)
+KELO_PARAMETER_STRUCT(ForeignShadowParameters, FOREIGN_SHADOW_PARAMETERS);
 
 // vornBaseState: the host application's base library, run as the first state shader.
-struct BaseStateParameters {
-    miInteger compositingMode;
-    miInteger shadowDepthLimit;
-    miInteger filterMode;
-    miScalar constantFilterSize;
-    miInteger refractionBlurDepthLimit;
-    miInteger reflectionBlurDepthLimit;
-    miInteger keepShaderCache;
-    miScalar importanceLow;
-    miScalar importanceHigh;
-    miInteger transparencyWeightOff;
-    miScalar footprintScale;
-};
+#define BASE_STATE_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                      \
+    FIELD(ctx, integer, compositingMode)                                                                     \
+    FIELD(ctx, integer, shadowDepthLimit)                                                                    \
+    FIELD(ctx, integer, filterMode)                                                                          \
+    FIELD(ctx, scalar, constantFilterSize)                                                                   \
+    FIELD(ctx, integer, refractionBlurDepthLimit)                                                            \
+    FIELD(ctx, integer, reflectionBlurDepthLimit)                                                            \
+    FIELD(ctx, integer, keepShaderCache)                                                                     \
+    FIELD(ctx, scalar, importanceLow)                                                                        \
+    FIELD(ctx, scalar, importanceHigh)                                                                       \
+    FIELD(ctx, integer, transparencyWeightOff)                                                               \
+    FIELD(ctx, scalar, footprintScale)
+KELO_PARAMETER_STRUCT(BaseStateParameters, BASE_STATE_PARAMETERS);
+
+// The stand-ins' declarations, in the form of the library's own list
+// (keloDeclaredShaders.h).
+#define STANDIN_DECLARED_SHADERS(SHADER, BARE)                                                               \
+    SHADER(foreignPointLight, "color", ForeignPointLightParameters, FOREIGN_POINT_LIGHT_PARAMETERS)          \
+    SHADER(foreignEnvironment, "color", ForeignEnvironmentParameters, FOREIGN_ENVIRONMENT_PARAMETERS)        \
+    SHADER(foreignDiffuse, "color", ForeignDiffuseParameters, FOREIGN_DIFFUSE_PARAMETERS)                    \
+    SHADER(foreignShadow, "color", ForeignShadowParameters, FOREIGN_SHADOW_PARAMETERS)                       \
+    SHADER(vornBaseState, "color", BaseStateParameters, BASE_STATE_PARAMETERS)

@@ -6,6 +6,7 @@
 #include "keloExport.h"
 #include "keloFrameBufferTypes.h"
 #include "keloMIDataPtr.h"
+#include "keloParameterList.h"
 #include "keloPassMask.h"
 #include "vorn/mi_shader_api.h"
 
@@ -30,10 +31,10 @@ KELO_C_EXPORT miUint getNonMaterialPassFrameBufferIndex(miState* state, int pass
 KELO_C_EXPORT miUint getNamedFrameBufferID(miState* state, miTag nameTag);
 
 // Parameters of keloFrameBufferInit.
-struct FrameBufferInitParameters {
-    miInteger nonMaterialPass;
-    miColor color;
-};
+#define KELO_FRAME_BUFFER_INIT_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                          \
+    FIELD(ctx, integer, nonMaterialPass)                                                                     \
+    FIELD(ctx, color, color)
+KELO_PARAMETER_STRUCT(FrameBufferInitParameters, KELO_FRAME_BUFFER_INIT_PARAMETERS);
 
 // State shaders: opcode 0 state begins, 1 state ends, 2 sample begins, 3 eye-ray sample ends.
 KELO_C_EXPORT miBoolean keloFrameBufferState(void* result, miState* state, void* paras,

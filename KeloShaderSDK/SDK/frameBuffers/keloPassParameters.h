@@ -4,82 +4,84 @@
 // declarations, so every offset below is part of the format.
 #pragma once
 
-#include "vorn/mi_types.h"
+#include "keloParameterList.h"
 
 #include <cstddef>
 
 // Words 0-4 of every render-pass shader's block.
-struct PassShaderParameters {
-    miInteger nonMaterialPass;      // index into FrameBufferData::nonMaterialPasses
-    miInteger passIndex;            // tested against the shaded instance's pass mask
-    miBoolean writeBlack;           // a non-contributing object writes black instead of continuing the ray
-    miBoolean useSeeThroughFlag;    // gate on the see-through flag instead of the threshold
-    miScalar transparencyThreshold; // transparency above which a surface is see-through
-};
+#define KELO_PASS_SHADER_HEAD(FIELD, ctx)                                                                    \
+    FIELD(ctx, integer, nonMaterialPass) /* index into FrameBufferData::nonMaterialPasses */                 \
+    FIELD(ctx, integer, passIndex)       /* tested against the shaded instance's pass mask */                \
+    FIELD(ctx, boolean,                                                                                      \
+          writeBlack) /* a non-contributing object writes black instead of continuing the ray */             \
+    FIELD(ctx, boolean, useSeeThroughFlag)    /* gate on the see-through flag instead of the threshold */    \
+    FIELD(ctx, scalar, transparencyThreshold) /* transparency above which a surface is see-through */
+KELO_PARAMETER_RUN_STRUCT(PassShaderParameters, KELO_PASS_SHADER_HEAD);
 
-struct AmbientOcclusionParameters {
-    PassShaderParameters head;
-    miBoolean useCustomSettings; // false: every field below keeps its default
-    miInteger rayCount;          // ray count of the occlusion call when not 0
-    miColor unoccludedColor;     // colour at full exposure
-    miColor occludedColor;       // colour at full occlusion
-    miScalar optionWord5;        // occlusion options words 5, 6 and 8 when positive
-    miScalar optionWord6;
-    miScalar optionWord8;
-    miBoolean useReflectionDirection; // occlude around the reflection direction instead of the normal
-    miInteger optionWord9;            // occlusion options word 9 when positive
-    miBoolean exposureInAlpha;
-    miInteger
-        outputMode; // 0 blend, 1 environment-lit, 2-4 the returned direction in world, camera, object space
-};
+#define KELO_AMBIENT_OCCLUSION_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                          \
+    GROUP(ctx, PassShaderParameters, head, KELO_PASS_SHADER_HEAD)                                            \
+    FIELD(ctx, boolean, useCustomSettings) /* false: every field below keeps its default */                  \
+    FIELD(ctx, integer, rayCount)          /* ray count of the occlusion call when not 0 */                  \
+    FIELD(ctx, color, unoccludedColor)     /* colour at full exposure */                                     \
+    FIELD(ctx, color, occludedColor)       /* colour at full occlusion */                                    \
+    FIELD(ctx, scalar, optionWord5)        /* occlusion options words 5, 6 and 8 when positive */            \
+    FIELD(ctx, scalar, optionWord6)                                                                          \
+    FIELD(ctx, scalar, optionWord8)                                                                          \
+    FIELD(ctx, boolean,                                                                                      \
+          useReflectionDirection)    /* occlude around the reflection direction instead of the normal */     \
+    FIELD(ctx, integer, optionWord9) /* occlusion options word 9 when positive */                            \
+    FIELD(ctx, boolean, exposureInAlpha)                                                                     \
+    FIELD(ctx, integer, outputMode) /* 0 blend, 1 environment-lit, 2-4 the returned direction in world,      \
+                                       camera, object space */
+KELO_PARAMETER_STRUCT(AmbientOcclusionParameters, KELO_AMBIENT_OCCLUSION_PARAMETERS);
 
-struct CameraDepthParameters {
-    PassShaderParameters head;
-    miBoolean remap; // map [nearDepth, farDepth] onto [outputMin, outputMax]
-    miScalar nearDepth;
-    miScalar farDepth;
-    miScalar outputMin;
-    miScalar outputMax;
-};
+#define KELO_CAMERA_DEPTH_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                               \
+    GROUP(ctx, PassShaderParameters, head, KELO_PASS_SHADER_HEAD)                                            \
+    FIELD(ctx, boolean, remap) /* map [nearDepth, farDepth] onto [outputMin, outputMax] */                   \
+    FIELD(ctx, scalar, nearDepth)                                                                            \
+    FIELD(ctx, scalar, farDepth)                                                                             \
+    FIELD(ctx, scalar, outputMin)                                                                            \
+    FIELD(ctx, scalar, outputMax)
+KELO_PARAMETER_STRUCT(CameraDepthParameters, KELO_CAMERA_DEPTH_PARAMETERS);
 
-struct CoverageParameters {
-    PassShaderParameters head;
-};
+#define KELO_COVERAGE_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                   \
+    GROUP(ctx, PassShaderParameters, head, KELO_PASS_SHADER_HEAD)
+KELO_PARAMETER_STRUCT(CoverageParameters, KELO_COVERAGE_PARAMETERS);
 
-struct IncidenceCameraNormalParameters {
-    PassShaderParameters head;
-};
+#define KELO_INCIDENCE_CAMERA_NORMAL_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                    \
+    GROUP(ctx, PassShaderParameters, head, KELO_PASS_SHADER_HEAD)
+KELO_PARAMETER_STRUCT(IncidenceCameraNormalParameters, KELO_INCIDENCE_CAMERA_NORMAL_PARAMETERS);
 
-struct MotionVector3DParameters {
-    PassShaderParameters head;
-};
+#define KELO_MOTION_VECTOR_3D_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                           \
+    GROUP(ctx, PassShaderParameters, head, KELO_PASS_SHADER_HEAD)
+KELO_PARAMETER_STRUCT(MotionVector3DParameters, KELO_MOTION_VECTOR_3D_PARAMETERS);
 
-struct MotionVector2DParameters {
-    PassShaderParameters head;
-};
+#define KELO_MOTION_VECTOR_2D_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                           \
+    GROUP(ctx, PassShaderParameters, head, KELO_PASS_SHADER_HEAD)
+KELO_PARAMETER_STRUCT(MotionVector2DParameters, KELO_MOTION_VECTOR_2D_PARAMETERS);
 
-struct MotionVector2DNormalizedParameters {
-    PassShaderParameters head;
-    miBoolean useImageSize; // the largest displacement is the image's larger side in pixels
-    miScalar outputMin;
-    miScalar outputMax;
-    miScalar maxDisplacement; // read only when useImageSize is false
-    miBoolean magnitudeInZ;
-};
+#define KELO_MOTION_VECTOR_2D_NORMALIZED_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                \
+    GROUP(ctx, PassShaderParameters, head, KELO_PASS_SHADER_HEAD)                                            \
+    FIELD(ctx, boolean, useImageSize) /* the largest displacement is the image's larger side in pixels */    \
+    FIELD(ctx, scalar, outputMin)                                                                            \
+    FIELD(ctx, scalar, outputMax)                                                                            \
+    FIELD(ctx, scalar, maxDisplacement) /* read only when useImageSize is false */                           \
+    FIELD(ctx, boolean, magnitudeInZ)
+KELO_PARAMETER_STRUCT(MotionVector2DNormalizedParameters, KELO_MOTION_VECTOR_2D_NORMALIZED_PARAMETERS);
 
-struct NormalParameters {
-    PassShaderParameters head;
-    miInteger space; // 1 camera, 2 object, any other value world
-};
+#define KELO_NORMAL_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                     \
+    GROUP(ctx, PassShaderParameters, head, KELO_PASS_SHADER_HEAD)                                            \
+    FIELD(ctx, integer, space) /* 1 camera, 2 object, any other value world */
+KELO_PARAMETER_STRUCT(NormalParameters, KELO_NORMAL_PARAMETERS);
 
-struct UVParameters {
-    PassShaderParameters head;
-    miBoolean labelInZ; // z carries the object label
-};
+#define KELO_UV_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                         \
+    GROUP(ctx, PassShaderParameters, head, KELO_PASS_SHADER_HEAD)                                            \
+    FIELD(ctx, boolean, labelInZ) /* z carries the object label */
+KELO_PARAMETER_STRUCT(UVParameters, KELO_UV_PARAMETERS);
 
-struct WorldPositionParameters {
-    PassShaderParameters head;
-};
+#define KELO_WORLD_POSITION_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                             \
+    GROUP(ctx, PassShaderParameters, head, KELO_PASS_SHADER_HEAD)
+KELO_PARAMETER_STRUCT(WorldPositionParameters, KELO_WORLD_POSITION_PARAMETERS);
 
 static_assert(offsetof(PassShaderParameters, passIndex) == 4 &&
                   offsetof(PassShaderParameters, writeBlack) == 8 &&

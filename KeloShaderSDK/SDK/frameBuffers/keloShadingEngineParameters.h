@@ -1,24 +1,23 @@
 // Parameter blocks of the shading engines.
 #pragma once
 
-#include "keloParameters.h"
-#include "vorn/mi_types.h"
+#include "keloParameterList.h"
 
 #include <cstddef>
 
 // The simple and render-target engines.
-struct ColorShadingEngineParameters {
-    miColor color;
-    miScalar alpha;
-};
+#define KELO_COLOR_SHADING_ENGINE_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                       \
+    FIELD(ctx, color, color)                                                                                 \
+    FIELD(ctx, scalar, alpha)
+KELO_PARAMETER_STRUCT(ColorShadingEngineParameters, KELO_COLOR_SHADING_ENGINE_PARAMETERS);
 
 // keloVornShadingEngine.
-struct ShadingEngineParameters {
-    miColor surfaceShader;                // must be connected; its result is the surface
-    miScalar transparencyThreshold;       // see-through when lum(transparency) > 1 - threshold
-    miInteger colorOnly;                  // non-zero: the result is an opaque colour with the matte in alpha
-    ParameterArray<miColor> extraShaders; // evaluated for their side effects only
-};
+#define KELO_SHADING_ENGINE_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                             \
+    FIELD(ctx, color, surfaceShader)          /* must be connected; its result is the surface */             \
+    FIELD(ctx, scalar, transparencyThreshold) /* see-through when lum(transparency) > 1 - threshold */       \
+    FIELD(ctx, integer, colorOnly)  /* non-zero: the result is an opaque colour with the matte in alpha */   \
+    ARRAY(ctx, color, extraShaders) /* evaluated for their side effects only */
+KELO_PARAMETER_STRUCT(ShadingEngineParameters, KELO_SHADING_ENGINE_PARAMETERS);
 
 static_assert(offsetof(ColorShadingEngineParameters, alpha) == 16 &&
                   sizeof(ColorShadingEngineParameters) == 20,

@@ -10,39 +10,41 @@
 #pragma once
 
 #include "keloFrameBufferState.h"
+#include "keloParameterList.h"
 #include "keloUtilities.h"
 
 #include <cstddef>
 
 // Words 0-7 of every write-to-buffer shader's block; the value follows.
-struct WriteToFrameBufferParameters {
-    miInteger bufferIndex; // index among the custom frame buffers
-    miInteger operation;   // 0 none, 1 add, 2 multiply, 3 replace, any other value add
-    miInteger writeMode;   // 0 never, 2 only in a shading engine's extra-shader step, others always
-    miScalar factor;       // the value is multiplied by it before the write
-    miColor passThroughColor;
-};
+#define KELO_WRITE_TO_FRAME_BUFFER_HEAD(FIELD, ctx)                                                          \
+    FIELD(ctx, integer, bufferIndex) /* index among the custom frame buffers */                              \
+    FIELD(ctx, integer, operation)   /* 0 none, 1 add, 2 multiply, 3 replace, any other value add */         \
+    FIELD(ctx, integer,                                                                                      \
+          writeMode)           /* 0 never, 2 only in a shading engine's extra-shader step, others always */  \
+    FIELD(ctx, scalar, factor) /* the value is multiplied by it before the write */                          \
+    FIELD(ctx, color, passThroughColor)
+KELO_PARAMETER_RUN_STRUCT(WriteToFrameBufferParameters, KELO_WRITE_TO_FRAME_BUFFER_HEAD);
 
-struct WriteToColorBufferParameters {
-    WriteToFrameBufferParameters common;
-    miColor colorValue; // its alpha is not used
-    miScalar alphaValue;
-};
+#define KELO_WRITE_TO_COLOR_BUFFER_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                      \
+    GROUP(ctx, WriteToFrameBufferParameters, common, KELO_WRITE_TO_FRAME_BUFFER_HEAD)                        \
+    FIELD(ctx, color, colorValue) /* its alpha is not used */                                                \
+    FIELD(ctx, scalar, alphaValue)
+KELO_PARAMETER_STRUCT(WriteToColorBufferParameters, KELO_WRITE_TO_COLOR_BUFFER_PARAMETERS);
 
-struct WriteToVectorBufferParameters {
-    WriteToFrameBufferParameters common;
-    miVector vectorValue;
-};
+#define KELO_WRITE_TO_VECTOR_BUFFER_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                     \
+    GROUP(ctx, WriteToFrameBufferParameters, common, KELO_WRITE_TO_FRAME_BUFFER_HEAD)                        \
+    FIELD(ctx, vector, vectorValue)
+KELO_PARAMETER_STRUCT(WriteToVectorBufferParameters, KELO_WRITE_TO_VECTOR_BUFFER_PARAMETERS);
 
-struct WriteToDepthBufferParameters {
-    WriteToFrameBufferParameters common;
-    miScalar depthValue;
-};
+#define KELO_WRITE_TO_DEPTH_BUFFER_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                      \
+    GROUP(ctx, WriteToFrameBufferParameters, common, KELO_WRITE_TO_FRAME_BUFFER_HEAD)                        \
+    FIELD(ctx, scalar, depthValue)
+KELO_PARAMETER_STRUCT(WriteToDepthBufferParameters, KELO_WRITE_TO_DEPTH_BUFFER_PARAMETERS);
 
-struct WriteToLabelBufferParameters {
-    WriteToFrameBufferParameters common;
-    miInteger labelValue;
-};
+#define KELO_WRITE_TO_LABEL_BUFFER_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                      \
+    GROUP(ctx, WriteToFrameBufferParameters, common, KELO_WRITE_TO_FRAME_BUFFER_HEAD)                        \
+    FIELD(ctx, integer, labelValue)
+KELO_PARAMETER_STRUCT(WriteToLabelBufferParameters, KELO_WRITE_TO_LABEL_BUFFER_PARAMETERS);
 
 static_assert(offsetof(WriteToFrameBufferParameters, operation) == 4 &&
                   offsetof(WriteToFrameBufferParameters, writeMode) == 8 &&

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "keloExport.h"
+#include "keloParameterList.h"
 #include "vorn/mi_state.h"
 
 #include <cstddef>
@@ -35,24 +36,24 @@ struct BcContext {
 };
 
 // The result record of every surface material.
-struct SurfaceShaderReturnType {
-    miColor color;        // the composed colour; alpha from the selected diffuse sum
-    miColor glow;         // colour before specular times the glow intensity, plus specular glow
-    miColor matteOpacity; // rgb: matte opacity, -1e6 for none; the shadow ratio in mode 2
-    miColor transparency; // the surface transparency (shadow rays: the shadow transmission)
-    miColor ambient;
-    miColor incandescence;
-    miColor irradiance;
-    miColor diffuse;
-    miColor diffuseUnshadowed;
-    miColor shadowRatio; // rgb
-    miColor specular;
-    miColor specularUnshadowed;
-    miColor reflection;
-    miColor refraction;
-    miColor scatter;
-    miColor opacity; // rgb: 1 - transparency
-};
+#define KELO_SURFACE_RESULT_FIELDS(FIELD, ctx)                                                               \
+    FIELD(ctx, color, color) /* the composed colour; alpha from the selected diffuse sum */                  \
+    FIELD(ctx, color, glow)  /* colour before specular times the glow intensity, plus specular glow */       \
+    FIELD(ctx, color, matteOpacity) /* rgb: matte opacity, -1e6 for none; the shadow ratio in mode 2 */      \
+    FIELD(ctx, color, transparency) /* the surface transparency (shadow rays: the shadow transmission) */    \
+    FIELD(ctx, color, ambient)                                                                               \
+    FIELD(ctx, color, incandescence)                                                                         \
+    FIELD(ctx, color, irradiance)                                                                            \
+    FIELD(ctx, color, diffuse)                                                                               \
+    FIELD(ctx, color, diffuseUnshadowed)                                                                     \
+    FIELD(ctx, color, shadowRatio) /* rgb */                                                                 \
+    FIELD(ctx, color, specular)                                                                              \
+    FIELD(ctx, color, specularUnshadowed)                                                                    \
+    FIELD(ctx, color, reflection)                                                                            \
+    FIELD(ctx, color, refraction)                                                                            \
+    FIELD(ctx, color, scatter)                                                                               \
+    FIELD(ctx, color, opacity) /* rgb: 1 - transparency */
+KELO_PARAMETER_RUN_STRUCT(SurfaceShaderReturnType, KELO_SURFACE_RESULT_FIELDS);
 
 // The ocean's result: the surface record, then the wave height and the foam.
 struct OceanShaderReturnType {

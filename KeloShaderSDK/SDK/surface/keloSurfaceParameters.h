@@ -1,52 +1,52 @@
 // The common surface parameter block: the 59 words that Lambert, Phong, PhongE,
 // Blinn, the anisotropic shader and the hair tube begin with, in the order the
-// scene declares them. A block that extends it lists KELO_SURFACE_PARAMETERS
-// first and checks its layout with surfaceParametersLayoutHolds, so that the
-// component policies find every field under its own name.
+// scene declares them. A block that extends it expands KELO_SURFACE_HEAD
+// first in its list and checks its layout with surfaceParametersLayoutHolds, so
+// that the component policies find every field under its own name.
 #pragma once
 
-#include "vorn/mi_types.h"
+#include "keloParameterList.h"
 
 #include <cstddef>
 
 // Words 0-58 of every block built on the common head.
-#define KELO_SURFACE_PARAMETERS                                                                              \
-    miInteger writeOperation; /* pass write operation: 0 none, 1 add, 2 multiply, 3 replace */               \
-    miInteger writeFlags;     /* bit 0: pass writes are scaled by writeFactor */                             \
-    miScalar writeFactor;                                                                                    \
-    miColor color; /* diffuse material colour */                                                             \
-    miColor transparency;                                                                                    \
-    miInteger matteOpacityMode; /* 0 none, 1 matteOpacity, 2 opacity x matteOpacity */                       \
-    miScalar matteOpacity;                                                                                   \
-    miScalar glowIntensity;                                                                                  \
-    miInteger refractionLimit;                                                                               \
-    miScalar refractiveIndex;                                                                                \
-    miInteger traceRefractions; /* transparency is traced as refraction rays */                              \
-    miScalar diffuse;           /* diffuse weight */                                                         \
-    miColor ambientColor;                                                                                    \
-    miColor incandescence;                                                                                   \
-    miScalar translucence; /* 0 turns the translucence term off */                                           \
-    miScalar translucenceFocus;                                                                              \
-    miScalar translucenceDepth;                                                                              \
-    miInteger reserved29;                                                                                    \
-    miInteger hide; /* shadow rays pass, the colour is black, nothing is refracted or reflected */           \
-    miScalar thickness;                                                                                      \
-    miInteger reserved32;                                                                                    \
-    miScalar fadeDistance;                                                                                   \
-    miScalar absorption;                                                                                     \
-    miInteger dispersion;                                                                                    \
-    miVector normalInput;  /* replaces the shading normal when connected */                                  \
-    miColor indirectInput; /* replaces the gathered indirect light when connected */                         \
-    miColor indirectTint;                                                                                    \
-    miScalar refractionBlur;                                                                                 \
-    miInteger refractionBlurLimit;                                                                           \
-    miInteger refractionRays;                                                                                \
-    miColor scatterColor;                                                                                    \
-    miScalar scatterRadius; /* 0 or less turns scatter off */                                                \
-    miInteger scatterDensity;                                                                                \
-    miInteger scatterFalloff; /* 0 constant, 1 linear, 2 quadratic, 3 exponential */                         \
-    miInteger scatterLimit;                                                                                  \
-    miInteger scatterBuckets /* 0 dense cell grid, else hash buckets */
+#define KELO_SURFACE_HEAD(FIELD, ctx)                                                                        \
+    FIELD(ctx, integer, writeOperation) /* pass write operation: 0 none, 1 add, 2 multiply, 3 replace */     \
+    FIELD(ctx, integer, writeFlags)     /* bit 0: pass writes are scaled by writeFactor */                   \
+    FIELD(ctx, scalar, writeFactor)                                                                          \
+    FIELD(ctx, color, color) /* diffuse material colour */                                                   \
+    FIELD(ctx, color, transparency)                                                                          \
+    FIELD(ctx, integer, matteOpacityMode) /* 0 none, 1 matteOpacity, 2 opacity x matteOpacity */             \
+    FIELD(ctx, scalar, matteOpacity)                                                                         \
+    FIELD(ctx, scalar, glowIntensity)                                                                        \
+    FIELD(ctx, integer, refractionLimit)                                                                     \
+    FIELD(ctx, scalar, refractiveIndex)                                                                      \
+    FIELD(ctx, boolean, traceRefractions) /* transparency is traced as refraction rays */                    \
+    FIELD(ctx, scalar, diffuse)           /* diffuse weight */                                               \
+    FIELD(ctx, color, ambientColor)                                                                          \
+    FIELD(ctx, color, incandescence)                                                                         \
+    FIELD(ctx, scalar, translucence) /* 0 turns the translucence term off */                                 \
+    FIELD(ctx, scalar, translucenceFocus)                                                                    \
+    FIELD(ctx, scalar, translucenceDepth)                                                                    \
+    FIELD(ctx, integer, reserved29)                                                                          \
+    FIELD(ctx, boolean, hide) /* shadow rays pass, the colour is black, nothing is refracted or reflected */ \
+    FIELD(ctx, scalar, thickness)                                                                            \
+    FIELD(ctx, integer, reserved32)                                                                          \
+    FIELD(ctx, scalar, fadeDistance)                                                                         \
+    FIELD(ctx, scalar, absorption)                                                                           \
+    FIELD(ctx, boolean, dispersion)                                                                          \
+    FIELD(ctx, vector, normalInput)  /* replaces the shading normal when connected */                        \
+    FIELD(ctx, color, indirectInput) /* replaces the gathered indirect light when connected */               \
+    FIELD(ctx, color, indirectTint)                                                                          \
+    FIELD(ctx, scalar, refractionBlur)                                                                       \
+    FIELD(ctx, integer, refractionBlurLimit)                                                                 \
+    FIELD(ctx, integer, refractionRays)                                                                      \
+    FIELD(ctx, color, scatterColor)                                                                          \
+    FIELD(ctx, scalar, scatterRadius) /* 0 or less turns scatter off */                                      \
+    FIELD(ctx, integer, scatterDensity)                                                                      \
+    FIELD(ctx, integer, scatterFalloff) /* 0 constant, 1 linear, 2 quadratic, 3 exponential */               \
+    FIELD(ctx, integer, scatterLimit)                                                                        \
+    FIELD(ctx, integer, scatterBuckets) /* 0 dense cell grid, else hash buckets */
 
 namespace kelo {
 
@@ -71,9 +71,8 @@ template <typename P> constexpr bool surfaceParametersLayoutHolds() {
 } // namespace kelo
 
 // keloVornLambert: exactly the common head.
-struct LambertParameters {
-    KELO_SURFACE_PARAMETERS;
-};
+#define KELO_LAMBERT_PARAMETERS(FIELD, GROUP, ARRAY, ctx) KELO_SURFACE_HEAD(FIELD, ctx)
+KELO_PARAMETER_STRUCT(LambertParameters, KELO_LAMBERT_PARAMETERS);
 
 static_assert(kelo::surfaceParametersLayoutHolds<LambertParameters>() &&
                   sizeof(LambertParameters) == 4 * kelo::surfaceParameterWords,

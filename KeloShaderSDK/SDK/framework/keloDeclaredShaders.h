@@ -1,0 +1,59 @@
+// Every shader of the library with a parameter declaration: its export, its
+// result type as the renderer declares it, its parameter struct and the block
+// list the struct is expanded from. The scene export declares the shaders from
+// this list and the declaration suite checks every entry against its struct.
+//
+//   SHADER(export, result, Parameters, LIST)   a shader with a parameter block
+//   BARE(export, result)                       a shader without parameters
+#pragma once
+
+#include "keloCompositing.h"
+#include "keloFrameBufferState.h"
+#include "keloLightParameters.h"
+#include "keloPassParameters.h"
+#include "keloShadingEngineParameters.h"
+#include "keloShadowParameters.h"
+#include "keloSurfaceParameters.h"
+#include "keloWriteToFrameBuffer.h"
+
+#define KELO_DECLARED_SHADERS(SHADER, BARE)                                                                  \
+    /* Frame-buffer state, lens and shading engines. */                                                      \
+    BARE(keloFrameBufferState, "color")                                                                      \
+    SHADER(keloFrameBufferInit, "color", FrameBufferInitParameters, KELO_FRAME_BUFFER_INIT_PARAMETERS)       \
+    BARE(keloFrameBufferLens, "color")                                                                       \
+    SHADER(keloVornSimpleShadingEngine, "color", ColorShadingEngineParameters,                               \
+           KELO_COLOR_SHADING_ENGINE_PARAMETERS)                                                             \
+    SHADER(keloVornRenderTargetShadingEngine, "color", ColorShadingEngineParameters,                         \
+           KELO_COLOR_SHADING_ENGINE_PARAMETERS)                                                             \
+    SHADER(keloVornShadingEngine, "color", ShadingEngineParameters, KELO_SHADING_ENGINE_PARAMETERS)          \
+    /* Render-pass shaders. */                                                                               \
+    SHADER(keloPassAmbientOcclusion, "color", AmbientOcclusionParameters, KELO_AMBIENT_OCCLUSION_PARAMETERS) \
+    SHADER(keloPassCameraDepth, "scalar", CameraDepthParameters, KELO_CAMERA_DEPTH_PARAMETERS)               \
+    SHADER(keloPassCoverage, "scalar", CoverageParameters, KELO_COVERAGE_PARAMETERS)                         \
+    SHADER(keloPassIncidenceCameraNormal, "scalar", IncidenceCameraNormalParameters,                         \
+           KELO_INCIDENCE_CAMERA_NORMAL_PARAMETERS)                                                          \
+    SHADER(keloPassMotionVector3D, "vector", MotionVector3DParameters, KELO_MOTION_VECTOR_3D_PARAMETERS)     \
+    SHADER(keloPassMotionVector2D, "vector", MotionVector2DParameters, KELO_MOTION_VECTOR_2D_PARAMETERS)     \
+    SHADER(keloPassMotionVector2DNormalized, "vector", MotionVector2DNormalizedParameters,                   \
+           KELO_MOTION_VECTOR_2D_NORMALIZED_PARAMETERS)                                                      \
+    SHADER(keloPassNormal, "vector", NormalParameters, KELO_NORMAL_PARAMETERS)                               \
+    SHADER(keloPassUV, "vector", UVParameters, KELO_UV_PARAMETERS)                                           \
+    SHADER(keloPassWorldPosition, "vector", WorldPositionParameters, KELO_WORLD_POSITION_PARAMETERS)         \
+    /* Write-to-buffer shaders. */                                                                           \
+    SHADER(keloVornWriteToColorBuffer, "color", WriteToColorBufferParameters,                                \
+           KELO_WRITE_TO_COLOR_BUFFER_PARAMETERS)                                                            \
+    SHADER(keloVornWriteToVectorBuffer, "color", WriteToVectorBufferParameters,                              \
+           KELO_WRITE_TO_VECTOR_BUFFER_PARAMETERS)                                                           \
+    SHADER(keloVornWriteToDepthBuffer, "color", WriteToDepthBufferParameters,                                \
+           KELO_WRITE_TO_DEPTH_BUFFER_PARAMETERS)                                                            \
+    SHADER(keloVornWriteToLabelBuffer, "color", WriteToLabelBufferParameters,                                \
+           KELO_WRITE_TO_LABEL_BUFFER_PARAMETERS)                                                            \
+    /* Lights and shadows. */                                                                                \
+    SHADER(keloVornAmbientLight, "color", AmbientLightParameters, KELO_AMBIENT_LIGHT_PARAMETERS)             \
+    SHADER(keloVornDirectionalLight, "color", DirectionalLightParameters, KELO_DIRECTIONAL_LIGHT_PARAMETERS) \
+    SHADER(keloVornDefaultLight, "color", DirectionalLightParameters, KELO_DIRECTIONAL_LIGHT_PARAMETERS)     \
+    SHADER(keloVornShadow, "color", ShadowParameters, KELO_SHADOW_PARAMETERS)                                \
+    BARE(keloVornFastShadow, "color")                                                                        \
+    /* Surface materials: their result is the surface record the shading engine composites. */               \
+    SHADER(keloVornLambert, KELO_RESULT_TEXT(KELO_SURFACE_RESULT_FIELDS), LambertParameters,                 \
+           KELO_LAMBERT_PARAMETERS)
