@@ -25,7 +25,10 @@
 // `type` is the renderer's declaration word: boolean, integer, scalar, color,
 // vector, transform, or a tag kind (shader, string, light, material, texture,
 // lightprofile, data, geometry). The layout of each type is the renderer's:
-// 4-byte words, 16-byte colours, 12-byte vectors, 64-byte matrices.
+// 4-byte words, 16-byte colours, 12-byte vectors, 64-byte matrices. A record
+// type (a struct the renderer declares field by field, such as a ramp entry)
+// adds an alias in kelo::declared and its declaration text as
+// KELO_DECLARED_TYPE_<type>, beside the record.
 #pragma once
 
 #include "keloParameters.h"
@@ -52,6 +55,22 @@ struct transform {
 
 } // namespace kelo::declared
 
+// The declaration word of each type.
+#define KELO_DECLARED_TYPE_boolean "boolean"
+#define KELO_DECLARED_TYPE_integer "integer"
+#define KELO_DECLARED_TYPE_scalar "scalar"
+#define KELO_DECLARED_TYPE_color "color"
+#define KELO_DECLARED_TYPE_vector "vector"
+#define KELO_DECLARED_TYPE_transform "transform"
+#define KELO_DECLARED_TYPE_shader "shader"
+#define KELO_DECLARED_TYPE_string "string"
+#define KELO_DECLARED_TYPE_light "light"
+#define KELO_DECLARED_TYPE_material "material"
+#define KELO_DECLARED_TYPE_texture "texture"
+#define KELO_DECLARED_TYPE_lightprofile "lightprofile"
+#define KELO_DECLARED_TYPE_data "data"
+#define KELO_DECLARED_TYPE_geometry "geometry"
+
 // The struct of a block list.
 #define KELO_STRUCT_FIELD(ctx, type, name) kelo::declared::type name;
 #define KELO_STRUCT_GROUP(ctx, Type, member, RUN) Type member;
@@ -67,9 +86,9 @@ struct transform {
 
 // The declaration text of a block list, one line per parameter, in the form
 // the renderer's declaration reader takes.
-#define KELO_DECLARATION_FIELD(ctx, type, name) "    " #type " " #name "\n"
+#define KELO_DECLARATION_FIELD(ctx, type, name) "    " KELO_DECLARED_TYPE_##type " " #name "\n"
 #define KELO_DECLARATION_GROUP(ctx, Type, member, RUN) RUN(KELO_DECLARATION_FIELD, ~)
-#define KELO_DECLARATION_ARRAY(ctx, type, name) "    array " #type " " #name "\n"
+#define KELO_DECLARATION_ARRAY(ctx, type, name) "    array " KELO_DECLARED_TYPE_##type " " #name "\n"
 #define KELO_DECLARATION_TEXT(shaderName, resultText, LIST)                                                  \
     "shader " #shaderName " " resultText                                                                     \
     "\n" LIST(KELO_DECLARATION_FIELD, KELO_DECLARATION_GROUP, KELO_DECLARATION_ARRAY, ~) "end\n"
@@ -77,5 +96,5 @@ struct transform {
 
 // A structure result type as a declaration word: "struct { color color; ... }"
 // from a run of its fields.
-#define KELO_RESULT_FIELD(ctx, type, name) #type " " #name "; "
+#define KELO_RESULT_FIELD(ctx, type, name) KELO_DECLARED_TYPE_##type " " #name "; "
 #define KELO_RESULT_TEXT(RUN) "struct { " RUN(KELO_RESULT_FIELD, ~) "}"
