@@ -6,6 +6,7 @@
 #include "host.h"
 #include "keloFrameBufferState.h"
 #include "keloFrameBufferWriters.h"
+#include "scripted_services.h"
 #include "shader_library.h"
 
 #include <cstdint>
@@ -34,6 +35,12 @@ template <typename Function> Function exported(const vorn::host::ShaderLibrary& 
         std::abort();
     }
     return reinterpret_cast<Function>(symbol);
+}
+
+// The scripted renderer the shaders run under; it answers the pass-output query.
+vorn::test::ScriptedServices& scripted() {
+    static vorn::test::ScriptedServices services(Host::instance().ownServices());
+    return services;
 }
 
 Library& library() {
@@ -238,6 +245,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Library& loaded = library();
     Host& host = Host::instance();
     host.reset();
+    scripted().clear();
+    host.setServices(&scripted());
     host.setLibrary(loaded.loaded.get());
 
     Input input(data, size);
@@ -249,7 +258,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if ((control & passesInactive) != 0) {
         const miInteger inactive = 0;
-        host.queries().set(miQ_PASS_OUTPUT, &inactive, sizeof inactive);
+        scripted().queries().set(miQ_PASS_OUTPUT, &inactive, sizeof inactive);
     }
     const std::string mask = input.text(input.byte() % 32);
     const uint8_t levelBytes[6] = {input.byte(), input.byte(), input.byte(),

@@ -359,7 +359,7 @@ TEST_F(FrameBufferStateTest, NamesResolveAtTheFirstSampleWithPassOutputActive) {
     setQueryAnswer(miQ_PASS_OUTPUT, miInteger{0});
     ASSERT_TRUE(run(sampleBegin));
     EXPECT_EQ(records()[0].frameBufferIndex, 0xFFFFFFFFu);
-    host().queries().remove(miQ_PASS_OUTPUT);
+    queries().remove(miQ_PASS_OUTPUT);
     ASSERT_TRUE(run(sampleBegin));
     EXPECT_EQ(records()[0].frameBufferIndex, 1u);
 }
@@ -485,7 +485,7 @@ TEST_F(FrameBufferStateTest, SampleEndWritesOnlyAfterASuccessfulEyeRay) {
     ASSERT_TRUE(run(sampleEnd));
     EXPECT_FALSE(renderContext()->sample.written(beauty.index));
 
-    host().queries().remove(miQ_PASS_OUTPUT);
+    queries().remove(miQ_PASS_OUTPUT);
     ASSERT_TRUE(run(sampleEnd));
     EXPECT_TRUE(sameColor(frameBufferValue(beauty.index), {1, 1, 1, 1}));
 }
@@ -530,7 +530,7 @@ TEST_F(FrameBufferStateTest, InfoReportsNothingWhileWritingIsSuspendedOrTheTable
     EXPECT_EQ(info(&table, &found), 0u);
     EXPECT_EQ(table, nullptr);
     EXPECT_EQ(found, nullptr);
-    host().queries().remove(miQ_PASS_OUTPUT);
+    queries().remove(miQ_PASS_OUTPUT);
     ASSERT_TRUE(run(stateEnd));
 }
 

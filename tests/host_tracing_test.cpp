@@ -1,5 +1,6 @@
-// The scripted mode of tracing and light sampling: queued answers, shaders run
-// on real child states of the right ray type.
+// The scripted tracing and light sampling of the test double: queued answers,
+// shaders run on real child states of the right ray type. Without the double
+// the host answers itself: outside a render nothing is traced.
 #include "recording_shaders_test.h"
 
 namespace {
@@ -25,7 +26,7 @@ TEST_F(HostTracingTest, ATracedRayRunsItsShaderOnAChildState) {
     answer.instance = 5;
     answer.distance = 2.0;
     answer.shader = surface;
-    host().tracing().queueTrace(answer);
+    tracing().queueTrace(answer);
 
     miVector up{0.0f, 1.0f, 0.0f};
     miColor result{};
@@ -47,7 +48,7 @@ TEST_F(HostTracingTest, ATracedRayRunsItsShaderOnAChildState) {
 TEST_F(HostTracingTest, WithNothingQueuedARayHitsNothing) {
     TraceAnswer hit;
     hit.instance = 9;
-    host().tracing().queueTrace(hit);
+    tracing().queueTrace(hit);
     miColor result{};
     EXPECT_TRUE(mi_trace_transparent(&result, state()));
     EXPECT_EQ(state()->child->instance, 9u);
@@ -61,7 +62,7 @@ TEST_F(HostTracingTest, WithNothingQueuedARayHitsNothing) {
 TEST_F(HostTracingTest, AShadowRayRunsTheOccludersInOrderOnTypeFiveStates) {
     const miTag half = createRecording("recordingShadow", {0.5f, 0.5f, 0.5f, 1.0f}, miTRUE);
     const miTag opaque = createRecording("recordingShadow", {0.0f, 0.0f, 0.0f, 1.0f}, miFALSE);
-    host().tracing().setShadowOccluders({occluder(half, 3, 1.0), occluder(half, 4, 2.0)});
+    tracing().setShadowOccluders({occluder(half, 3, 1.0), occluder(half, 4, 2.0)});
     miColor light{1.0f, 1.0f, 1.0f, 1.0f};
     EXPECT_TRUE(mi_trace_shadow(&light, state()));
     EXPECT_EQ(light.g, 0.25f);
@@ -71,7 +72,7 @@ TEST_F(HostTracingTest, AShadowRayRunsTheOccludersInOrderOnTypeFiveStates) {
     EXPECT_EQ(calls[0].callType, miCT_SHADOW);
     EXPECT_EQ(calls[1].parent, state());
 
-    host().tracing().setShadowOccluders({occluder(opaque, 3, 1.0), occluder(half, 4, 2.0)});
+    tracing().setShadowOccluders({occluder(opaque, 3, 1.0), occluder(half, 4, 2.0)});
     light = {1.0f, 1.0f, 1.0f, 1.0f};
     EXPECT_FALSE(mi_trace_shadow(&light, state()));
     EXPECT_EQ(light.r, 0.0f);
@@ -81,14 +82,14 @@ TEST_F(HostTracingTest, AShadowRayRunsTheOccludersInOrderOnTypeFiveStates) {
 TEST_F(HostTracingTest, LightSamplesRunTheLightShaderOnATypeFourChild) {
     const miTag lightShader = createRecording("recordingShader", {2.0f, 2.0f, 2.0f, 1.0f}, miTRUE);
     const miTag light = addInstance(addItem<miLight>(miDB_LIGHT));
-    host().tracing().setLightList({light});
+    tracing().setLightList({light});
     LightSample sample;
     sample.direction = {0.0f, 0.0f, 1.0f};
     sample.dotNL = 0.5f;
     sample.count = 2;
     sample.shader = lightShader;
-    host().tracing().queueLightSample(light, sample);
-    host().tracing().queueLightSample(light, sample);
+    tracing().queueLightSample(light, sample);
+    tracing().queueLightSample(light, sample);
 
     miInteger count = 0;
     miTag* lights = nullptr;
@@ -111,6 +112,29 @@ TEST_F(HostTracingTest, LightSamplesRunTheLightShaderOnATypeFourChild) {
     EXPECT_EQ(call.lightInstance, light);
     EXPECT_EQ(call.parent, state());
     EXPECT_EQ(state()->child->dir.z, -1.0f); // from the light towards the point
+}
+
+TEST_F(HostTracingTest, WithoutTheDoubleTheHostAnswersItself) {
+    tracing().queueTrace(TraceAnswer{{1.0f, 1.0f, 1.0f, 1.0f}});
+    tracing().setLightList({addInstance(addItem<miLight>(miDB_LIGHT))});
+    setQueryAnswer(miQ_PASS_OUTPUT, miInteger{0});
+    host().setServices(nullptr);
+
+    miColor result{1.0f, 1.0f, 1.0f, 1.0f};
+    EXPECT_FALSE(mi_trace_reflection(&result, state(), nullptr));
+    EXPECT_EQ(result.r + result.a, 0.0f);
+    EXPECT_EQ(tracing().pendingTraces(), 1u);
+    miInteger count = -1;
+    miTag* lights = nullptr;
+    mi_instance_lightlist(&count, &lights, state());
+    EXPECT_EQ(count, 0);
+    miInteger passOutput = 0;
+    EXPECT_TRUE(mi_query(miQ_PASS_OUTPUT, state(), 0, &passOutput));
+    EXPECT_EQ(passOutput, 1);
+
+    host().setServices(&doubles());
+    EXPECT_TRUE(mi_trace_reflection(&result, state(), nullptr));
+    EXPECT_EQ(result.r, 1.0f);
 }
 
 } // namespace

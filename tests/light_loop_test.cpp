@@ -64,7 +64,7 @@ class LightLoopTest : public vorn::test::HostTest {
             (static_cast<int>(count()), records(), &T, false, child);
             return t > 0.0f ? miTRUE : miFALSE;
         };
-        host().tracing().setShadowOccluders({occluder});
+        tracing().setShadowOccluders({occluder});
     }
 
   private:

@@ -95,8 +95,8 @@ class LightShaderTest : public vorn::test::LightRecordsTest {
         options().trace = miTRUE;
         options().shadowMaps = miFALSE;
         state()->type = miRAY_EYE;
-        host().queries().clear();
-        host().tracing().setExclusiveLightList({});
+        queries().clear();
+        tracing().setExclusiveLightList({});
         rays_.clear();
         textures_[0] = {7.0f, 8.0f, 9.0f};
         for (miUint k = 0; k < recordCount(); ++k) {
@@ -155,7 +155,7 @@ class LightShaderTest : public vorn::test::LightRecordsTest {
             (static_cast<int>(recordCount()), records(), &T, false, child);
             return t > 0.0f ? miTRUE : miFALSE;
         };
-        host().tracing().setShadowOccluders({occluder});
+        tracing().setShadowOccluders({occluder});
     }
     void occludeWith(miScalar transmission) {
         occludeWith([transmission](size_t) { return transmission; });
@@ -252,7 +252,7 @@ TEST_F(LightShaderTest, ConnectedParametersSeeTheFlagAndTheLightSpaceCoordinateW
         const miTag value = c.isColour ? connectValue(shader, c.offset, lightColour)
                                        : connectValue(shader, c.offset, miInteger{0});
         std::vector<TracedRay> seen;
-        host().evaluationScripts().set(value, [&](void*, size_t, miState* evaluating) {
+        evaluationScripts().set(value, [&](void*, size_t, miState* evaluating) {
             seen.push_back({{}, {}, 0.0f, (base().flags & noaf) != 0, evaluating->texList[0]});
         });
         miColor result{};
@@ -648,7 +648,7 @@ TEST_F(LightShaderTest, TheDefaultLightGivesWayToTwoOrMoreExclusiveLights) {
     const Case cases[] = {{{}, true}, {{9}, true}, {{9, 10}, false}, {{9, 10, 11}, false}};
     for (const Case& c : cases) {
         startCase();
-        host().tracing().setExclusiveLightList(c.exclusive);
+        tracing().setExclusiveLightList(c.exclusive);
         const miColor sentinel{0.5f, 0.5f, 0.5f, 0.5f};
         miColor result = sentinel;
         EXPECT_EQ(runLight("keloVornDefaultLight", directionalParameters(), result), c.lit);

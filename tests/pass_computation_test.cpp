@@ -110,16 +110,16 @@ TEST_F(PassComputationTest, AmbientOcclusionColours) {
     useDistinctSpaces();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        host().answers().occlusion = c.occlusion;
-        host().answers().occlusionDirection = c.direction;
+        serviceAnswers().occlusion = c.occlusion;
+        serviceAnswers().occlusionDirection = c.direction;
         expectNear(valueOf("keloPassAmbientOcclusion", c.block), c.expected);
     }
 }
 
 TEST_F(PassComputationTest, AmbientOcclusionLitByTheEnvironment) {
-    host().answers().occlusion = 0.5f;
-    host().answers().occlusionDirection = miVector{0.0f, 1.0f, 0.0f};
-    host().tracing().queueTrace(TraceAnswer{{0.5f, 1.0f, 0.25f, 0.0f}});
+    serviceAnswers().occlusion = 0.5f;
+    serviceAnswers().occlusionDirection = miVector{0.0f, 1.0f, 0.0f};
+    tracing().queueTrace(TraceAnswer{{0.5f, 1.0f, 0.25f, 0.0f}});
     expectNear(valueOf("keloPassAmbientOcclusion", customOcclusion(1)), miColor{0.4f, 0.4f, 0.05f, 1.0f});
     EXPECT_EQ(state()->child->type, miRAY_ENVIRONMENT);
     EXPECT_EQ(state()->child->dir.y, 1.0f) << "along the returned direction";
@@ -189,7 +189,7 @@ TEST_F(PassComputationTest, AmbientOcclusionOptionsRecord) {
         block.optionWord9 = c.word9;
         block.useReflectionDirection = c.reflection ? miTRUE : miFALSE;
         valueOf("keloPassAmbientOcclusion", block);
-        const std::optional<miAmbientOcclusionOptions> options = host().answers().lastOcclusionOptions();
+        const std::optional<miAmbientOcclusionOptions> options = serviceAnswers().lastOcclusionOptions();
         ASSERT_TRUE(options.has_value());
         EXPECT_EQ(options->size, 48u);
         EXPECT_EQ(options->rays, c.expected.rays);

@@ -23,7 +23,7 @@ class PassShaderTest : public vorn::test::RenderPassTest {
 
     void queueTraces(int count) {
         for (int k = 0; k < count; ++k) {
-            host().tracing().queueTrace(TraceAnswer{});
+            tracing().queueTrace(TraceAnswer{});
         }
     }
 };
@@ -92,7 +92,7 @@ TEST_F(PassShaderTest, WithOcclusionOnlyPassOutputTheOcclusionPassNeitherGatesNo
     setPass(unwritten);
     queueTraces(1);
     run(shader);
-    EXPECT_EQ(host().tracing().pendingTraces(), 1u) << "no FrameBufferState: the ray is not continued";
+    EXPECT_EQ(tracing().pendingTraces(), 1u) << "no FrameBufferState: the ray is not continued";
     EXPECT_TRUE(sameColor(pass(), unwritten));
 }
 
@@ -147,7 +147,7 @@ TEST_F(PassShaderTest, WithoutFrameBufferStateTheGatePassesAndTheRayIsNotContinu
     setPass(unwritten);
     queueTraces(1);
     run(shader);
-    EXPECT_EQ(host().tracing().pendingTraces(), 1u);
+    EXPECT_EQ(tracing().pendingTraces(), 1u);
     EXPECT_TRUE(sameColor(pass(), unwritten));
 }
 
@@ -195,16 +195,16 @@ TEST_F(PassShaderTest, ObjectsOutsideThePassContinueTheRayOncePerSample) {
     queueTraces(3);
 
     run(first);
-    EXPECT_EQ(host().tracing().pendingTraces(), 2u);
+    EXPECT_EQ(tracing().pendingTraces(), 2u);
     EXPECT_EQ(state()->child->type, miRAY_EYE) << "the ray continues as what it was";
     EXPECT_EQ(fbState().flags, FBS_SEE_THROUGH | FBS_BEHIND_TRACED) << "0x8 is set only during the trace";
     run(second);
-    EXPECT_EQ(host().tracing().pendingTraces(), 2u) << "the sample's ray was already continued";
+    EXPECT_EQ(tracing().pendingTraces(), 2u) << "the sample's ray was already continued";
     EXPECT_TRUE(sameColor(pass(), before));
 
     beginSample();
     run(first);
-    EXPECT_EQ(host().tracing().pendingTraces(), 1u) << "a new sample continues again";
+    EXPECT_EQ(tracing().pendingTraces(), 1u) << "a new sample continues again";
 }
 
 TEST_F(PassShaderTest, ChannelsOutsideTheValueTypeAreWrittenBackAsRead) {

@@ -137,7 +137,7 @@ TEST_F(SecondaryRayTest, TheRefractiveIndexTakesTheMediumAndTheThicknessIntoAcco
         RefractionInput in;
         in.thickness = k.thickness;
         in.absorption = k.absorption;
-        host().tracing().queueTrace(hit({0.8f, 0.6f, 0.4f, 1.0f}));
+        tracing().queueTrace(hit({0.8f, 0.6f, 0.4f, 1.0f}));
         miColor transparency{};
         const miColor result = refract(in, &transparency);
         EXPECT_NEAR(state()->ior, k.farIndex, 1e-5f);
@@ -167,7 +167,7 @@ TEST_F(SecondaryRayTest, DispersionGivesEachChannelOnlyItsOwnRay) {
             *colour = rayColours[k];
             return miTRUE;
         };
-        host().tracing().queueTrace(answer);
+        tracing().queueTrace(answer);
     }
     miColor transparency{};
     const miColor result = refract(in, &transparency);
@@ -188,7 +188,7 @@ TEST_F(SecondaryRayTest, TotalInternalReflectionTracesAReflectionRay) {
     state()->dot_nd = slant.z;
     RefractionInput in;
     in.index = 1.0f;
-    host().tracing().queueTrace(hit(white));
+    tracing().queueTrace(hit(white));
     refract(in);
     EXPECT_EQ(state()->child->type, miRAY_REFLECT);
     EXPECT_EQ(state()->child->reflectionLevel, 1);
@@ -218,7 +218,7 @@ TEST_F(SecondaryRayTest, FadeAndMissesAttenuateTheRefraction) {
         in.fade = c.fade;
         TraceAnswer answer = hit(colour);
         answer.instance = c.hits ? answer.instance : 0;
-        host().tracing().queueTrace(answer);
+        tracing().queueTrace(answer);
         const miColor result = refract(in);
         expectColor(result, {0.4f * c.attenuation, 0.3f * c.attenuation, 0.2f * c.attenuation, 0.0f},
                     "result");
@@ -247,7 +247,7 @@ TEST_F(SecondaryRayTest, RefractionTracesNothingForHiddenOpaqueOrUnimportantSurf
         {"tracing off", RefractionInput{}, false, 0.0f, grey(0.5f, 0.5f)},
         {"below the importance cut-off", RefractionInput{}, true, 0.5f, grey(0.0f, 0.0f)},
     };
-    host().tracing().queueTrace(hit(white));
+    tracing().queueTrace(hit(white));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         options().trace = c.traceOption ? miTRUE : miFALSE;
@@ -255,9 +255,9 @@ TEST_F(SecondaryRayTest, RefractionTracesNothingForHiddenOpaqueOrUnimportantSurf
         miColor reported{};
         expectColor(refract(c.in, &reported), grey(0.0f, 0.0f), "no refraction");
         expectColor(reported, c.reported, "reported transparency");
-        EXPECT_EQ(host().tracing().pendingTraces(), 1u) << "no ray traced";
+        EXPECT_EQ(tracing().pendingTraces(), 1u) << "no ray traced";
     }
-    host().tracing().clear();
+    tracing().clear();
 }
 
 TEST_F(SecondaryRayTest, TheNumberOfBlurredRaysFollowsTheImportance) {
@@ -293,7 +293,7 @@ TEST_F(SecondaryRayTest, TheNumberOfBlurredRaysFollowsTheImportance) {
                 *colour = white;
                 return miTRUE;
             };
-            host().tracing().queueTrace(answer);
+            tracing().queueTrace(answer);
         }
         ReflectionInput in;
         in.blur = c.blur;
@@ -304,7 +304,7 @@ TEST_F(SecondaryRayTest, TheNumberOfBlurredRaysFollowsTheImportance) {
         EXPECT_NEAR(weights.front(), c.importance / c.rays, 1e-6f) << "each ray carries its share";
         expectColor(result, {1.0f, 1.0f, 1.0f, 0.0f}, "the mean of the rays", 1e-5f);
         EXPECT_EQ(std::memcmp(&weightBefore, &base().rayWeight, sizeof(miColor)), 0);
-        host().tracing().clear();
+        tracing().clear();
     }
 }
 
@@ -335,10 +335,10 @@ TEST_F(SecondaryRayTest, TheRayWeightIsRestoredBitForBit) {
     for (const Case& c : cases) {
         base().rayWeight = weight;
         base().importanceLow = c.importanceLow;
-        host().tracing().queueTrace(hit(white));
+        tracing().queueTrace(hit(white));
         c.run();
         EXPECT_EQ(std::memcmp(&weight, &base().rayWeight, sizeof weight), 0) << c.name;
-        host().tracing().clear();
+        tracing().clear();
     }
 }
 
@@ -353,15 +353,14 @@ TEST_F(SecondaryRayTest, AMissedReflectionTakesTheReflectedColourOrTheEnvironmen
     block.in.reflectedColor = &block.reflected;
     const miTag value = connectValue(material, 0, miColor{0.2f, 0.4f, 0.6f, 1.0f});
     std::vector<miVector> directionsSeen;
-    host().evaluationScripts().set(value,
-                                   [&](void*, size_t, miState* s) { directionsSeen.push_back(s->dir); });
+    evaluationScripts().set(value, [&](void*, size_t, miState* s) { directionsSeen.push_back(s->dir); });
     state()->shader = &function(material);
     base().reflectionBlurDepthLimit = 4;
     for (const int rays : {1, 3}) {
         SCOPED_TRACE(std::to_string(rays) + " rays");
         directionsSeen.clear();
         for (int i = 0; i < rays; ++i) {
-            host().tracing().queueTrace(TraceAnswer{}); // hits nothing
+            tracing().queueTrace(TraceAnswer{}); // hits nothing
         }
         block.in.rays = rays;
         block.in.blur = rays > 1 ? 0.3f : 0.0f;
@@ -374,10 +373,10 @@ TEST_F(SecondaryRayTest, AMissedReflectionTakesTheReflectedColourOrTheEnvironmen
     state()->shader = nullptr;
 
     // Without a reflected colour, the environment, added straight into the beauty.
-    host().tracing().queueTrace(TraceAnswer{});
+    tracing().queueTrace(TraceAnswer{});
     TraceAnswer environment;
     environment.color = {0.5f, 0.25f, 0.125f, 1.0f};
-    host().tracing().queueTrace(environment);
+    tracing().queueTrace(environment);
     ReflectionInput in;
     in.weight = 0.5f;
     level(0) = FrameBufferLevel{};
@@ -410,15 +409,15 @@ TEST_F(SecondaryRayTest, BlurredReflectionAtTheLastLevelStaysInsideTheLevelBlock
     level(1).opacity = grey(0.5f);
     state()->reflectionLevel = last;
     base().reflectionBlurDepthLimit = 100;
-    host().tracing().queueTrace(hit(white));
-    host().tracing().queueTrace(hit(white));
+    tracing().queueTrace(hit(white));
+    tracing().queueTrace(hit(white));
     ReflectionInput in;
     in.limit = 100;
     in.blurLimit = 100;
     in.blur = 0.5f;
     in.rays = 2;
     reflect(in);
-    EXPECT_EQ(host().tracing().pendingTraces(), 0u);
+    EXPECT_EQ(tracing().pendingTraces(), 0u);
     expectColor(level(1).opacity, grey(0.5f), "the next record's level is not touched");
 }
 
@@ -449,7 +448,7 @@ class IrradianceTest : public SecondaryRayTest {
         state()->instance = addInstance(object);
     }
 
-    std::vector<vorn::host::ServiceAnswers::RadianceCall> calls() { return host().answers().radianceCalls(); }
+    std::vector<vorn::test::ServiceAnswers::RadianceCall> calls() { return serviceAnswers().radianceCalls(); }
 };
 
 VornObjectUserData objectOptions() {
@@ -493,7 +492,7 @@ TEST_F(IrradianceTest, AConnectedInputReplacesTheGathering) {
 }
 
 TEST_F(IrradianceTest, TheObjectsOptionsReachTheRendererWithNothingUnset) {
-    host().answers().averageRadiance = {0.8f, 0.8f, 0.8f, 1.0f};
+    serviceAnswers().averageRadiance = {0.8f, 0.8f, 0.8f, 1.0f};
     const VornObjectUserData data = objectOptions();
     shadeObjectWith(&data, sizeof data);
     dirtyTheStack();
@@ -528,7 +527,7 @@ TEST_F(IrradianceTest, AShortOrSwitchedOffBlockGivesNoOptions) {
                           {"too short for the options", &full, sizeof full - 4}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        host().answers().reset();
+        serviceAnswers().reset();
         shadeObjectWith(c.block, c.size);
         irradiance();
         ASSERT_EQ(calls().size(), 1u);
@@ -556,7 +555,7 @@ TEST_F(IrradianceTest, FinalGatheringScalesTheRenderersRayCountByImportance) {
     const Case cases[] = {{0.25f, 1}, {0.5f, 50}, {0.75f, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.importance);
-        host().answers().reset();
+        serviceAnswers().reset();
         base().rayWeight = grey(c.importance / 0.5f); // lowered by w.r = 0.5
         irradiance();
         ASSERT_EQ(calls().size(), 1u);

@@ -28,8 +28,8 @@
 
 namespace {
 
-using vorn::host::LightSample;
 using vorn::host::TriangleBox;
+using vorn::test::LightSample;
 
 constexpr miColor radiance{0.8f, 0.4f, 0.2f, 1.0f};
 
@@ -89,7 +89,7 @@ class ScatterTest : public vorn::test::HostTest {
         host().lifeCycle().addLibrary(&probeShaders());
         material = createMaterial(ScatterBlock{});
         options().globalIllumination = 1;
-        host().answers().averageRadiance = radiance;
+        serviceAnswers().averageRadiance = radiance;
         host().scene().boxMin = {0.0f, 0.0f, -1.0f};
         host().scene().boxMax = {1.0f, 1.0f, 1.0f};
         state()->org = {0.5f, 0.5f, 2.0f};
@@ -205,7 +205,7 @@ TEST_F(ScatterTest, EarlyOutsGiveBlack) {
     for (const Case& c : cases) {
         block(material) = ScatterBlock{};
         state()->reflectionLevel = state()->refractionLevel = 0;
-        host().queries().clear();
+        queries().clear();
         c.arrange();
         ScatterCache** list = newList();
         const miVector away{0.25f, 0.25f, c.cacheMade ? 0.9f : 0.0f};
@@ -314,12 +314,12 @@ TEST_F(ScatterTest, LitColourSumsTheLightSamplesAndTheIndirectLight) {
         block(material).translucence = t;
         block(material).translucenceDepth = 0.5f;
         // Two samples of the plain light, the second from behind; one each of the others.
-        host().tracing().clear();
-        host().tracing().setLightList({plain, ambient, area});
-        host().tracing().queueLightSample(plain, LightSample{{1, 1, 1, 1}, {0, 0, 1}, 0.5f, 2});
-        host().tracing().queueLightSample(plain, LightSample{{0.5f, 0.5f, 0.5f, 1}, {0, 0, -1}, -0.2f, 2});
-        host().tracing().queueLightSample(ambient, LightSample{{}, {0, 0, 1}, 1.0f, 1, ambient});
-        host().tracing().queueLightSample(area, LightSample{{}, {0, 0, 1}, 1.0f, 1, area});
+        tracing().clear();
+        tracing().setLightList({plain, ambient, area});
+        tracing().queueLightSample(plain, LightSample{{1, 1, 1, 1}, {0, 0, 1}, 0.5f, 2});
+        tracing().queueLightSample(plain, LightSample{{0.5f, 0.5f, 0.5f, 1}, {0, 0, -1}, -0.2f, 2});
+        tracing().queueLightSample(ambient, LightSample{{}, {0, 0, 1}, 1.0f, 1, ambient});
+        tracing().queueLightSample(area, LightSample{{}, {0, 0, 1}, 1.0f, 1, area});
         test.arrange();
         ScatterCache** list = newList();
         scatterAt({0.25f, 0.25f, 0.0f}, list);
@@ -352,7 +352,7 @@ class ScatterThreadTest : public ScatterTest {
         ScatterTest::SetUp();
         connect(material, offsetof(ScatterBlock, color),
                 createShader("probeScatterPointColour", miInteger{0}));
-        host().answers().averageRadiance = {0.5f, 0.5f, 0.5f, 1.0f};
+        serviceAnswers().averageRadiance = {0.5f, 0.5f, 0.5f, 1.0f};
         host().scene().boxMin = {0.0f, 0.0f, -0.1f};
         host().scene().boxMax = {1.0f, 1.0f, 0.1f};
         addSurface({flatSquare(10, 1.0f)});
@@ -419,16 +419,16 @@ TEST_F(ScatterThreadTest, EightThreadsLightEveryPointOnceAndShadeAsOneThreadDoes
                             Mode{"hashed, shared buckets", 7, false, 8}}) {
         SCOPED_TRACE(mode.name);
         block(material).scatterBuckets = mode.buckets;
-        host().answers().cacheFlushes = 0;
+        serviceAnswers().cacheFlushes = 0;
         ScatterCache** alone = newList();
         const std::vector<miColor> reference = shadeLattice(1, alone, mode.lattice);
-        int flushes = host().answers().cacheFlushes.exchange(0);
+        int flushes = serviceAnswers().cacheFlushes.exchange(0);
         if (mode.oneFillPerCell) {
             expectEachPointLitOnce(**alone, flushes);
         }
         ScatterCache** shared = newList();
         const std::vector<miColor> shaded = shadeLattice(8, shared, mode.lattice);
-        flushes = host().answers().cacheFlushes.exchange(0);
+        flushes = serviceAnswers().cacheFlushes.exchange(0);
         if (mode.oneFillPerCell) {
             expectEachPointLitOnce(**shared, flushes);
         }

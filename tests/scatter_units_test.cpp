@@ -390,9 +390,9 @@ TEST_F(TriangleBoxTest, PointStateLiesOnTheTriangleAndFacesTheCaller) {
         EXPECT_EQ(batch.refractionLevel, 2);
         EXPECT_EQ(batch.primitive, nullptr);
         const kelo::InstanceSurface surface(instance);
-        const int flushes = host().answers().cacheFlushes;
+        const int flushes = serviceAnswers().cacheFlushes;
         ASSERT_TRUE(kelo::moveToScatterPoint(batch, surface, point));
-        EXPECT_EQ(host().answers().cacheFlushes, flushes + 1);
+        EXPECT_EQ(serviceAnswers().cacheFlushes, flushes + 1);
 
         EXPECT_FLOAT_EQ(batch.bary[0], 0.5f);
         EXPECT_FLOAT_EQ(batch.normal.x, c.normal.x);

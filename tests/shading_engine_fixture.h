@@ -117,7 +117,7 @@ class ShadingEngineTest : public HostTest {
         block.engine.colorOnly = settings.colorOnly;
         const miTag engine = createShader("keloVornShadingEngine", block);
         const miTag value = connectValue(engine, offsetof(EngineBlock, engine.surfaceShader), surface);
-        host().evaluationScripts().set(value, [this, settings](void*, size_t, miState* s) {
+        evaluationScripts().set(value, [this, settings](void*, size_t, miState* s) {
             ++surfaceEvaluations;
             for (const auto& [k, colour] : settings.writes) {
                 addToRecord(s, k, colour);
@@ -164,7 +164,7 @@ class ShadingEngineTest : public HostTest {
             const miBoolean shaded = call(engine, colour, child) ? miTRUE : miFALSE;
             return shaded;
         };
-        host().tracing().queueTrace(answer);
+        tracing().queueTrace(answer);
     }
 
     // The next ray traced hits nothing and returns `background`.
@@ -179,7 +179,7 @@ class ShadingEngineTest : public HostTest {
             *colour = background;
             return miTRUE;
         };
-        host().tracing().queueTrace(answer);
+        tracing().queueTrace(answer);
     }
 
     miColor shade(miTag engine) {

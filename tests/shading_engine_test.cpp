@@ -198,12 +198,12 @@ TEST_F(EngineTest, ExtraShadersRunWithEveryWriteSkipped) {
         skippedSeen.push_back(records()[0].flags & records()[1].flags & FB_WRITES_SKIPPED);
     };
     // The first extra shader runs another engine with extra shaders of its own.
-    host().evaluationScripts().set(connectValue(engine, first, grey(0.0f)), [&](void*, size_t, miState* s) {
+    evaluationScripts().set(connectValue(engine, first, grey(0.0f)), [&](void*, size_t, miState* s) {
         miColor ignored{};
         call(nested, &ignored, s);
     });
-    host().evaluationScripts().set(connectValue(nested, first, grey(0.0f)), recordSkipped);
-    host().evaluationScripts().set(connectValue(engine, second, grey(0.0f)), recordSkipped);
+    evaluationScripts().set(connectValue(nested, first, grey(0.0f)), recordSkipped);
+    evaluationScripts().set(connectValue(engine, second, grey(0.0f)), recordSkipped);
 
     shade(engine);
     EXPECT_EQ(skippedSeen, (std::vector<miUint>{FB_WRITES_SKIPPED, FB_WRITES_SKIPPED}))
@@ -301,10 +301,10 @@ TEST_F(EngineTest, AColourOnlySurfaceIsOpaqueButTracesForThePassesThatSeeThrough
     queueMiss(grey(1.0f));
     base().transparency = grey(0.5f);
     shade(engine);
-    EXPECT_EQ(host().tracing().pendingTraces(), 1u);
+    EXPECT_EQ(tracing().pendingTraces(), 1u);
     EXPECT_EQ(base().matte.r, 0.8f) << "the colour's alpha as the matte";
     EXPECT_EQ(base().transparency.r, 0.0f) << "no transparency";
-    host().tracing().clear();
+    tracing().clear();
 }
 
 TEST_F(EngineTest, InRasterizerModeTheOpacityIsReportedInsteadOfTracing) {
@@ -319,7 +319,7 @@ TEST_F(EngineTest, InRasterizerModeTheOpacityIsReportedInsteadOfTracing) {
     queueMiss(grey(1.0f));
 
     shade(createEngine(surfaceResult(grey(0.5f), grey(0.25f), 0.5f)));
-    EXPECT_EQ(host().tracing().pendingTraces(), 1u) << "no ray";
+    EXPECT_EQ(tracing().pendingTraces(), 1u) << "no ray";
     ASSERT_TRUE(renderContext()->opacitySet);
     expectColor(renderContext()->opacity, {0.75f, 0.75f, 0.75f, 0.5f}, "1 - transparency, matte luminance");
     ASSERT_EQ(base().depthPlaneStack.count, 1u);
@@ -335,7 +335,7 @@ TEST_F(EngineTest, InRasterizerModeTheOpacityIsReportedInsteadOfTracing) {
     LIBRARY_EXPORT(stack_pop)(&base().depthPlaneStack);
     LIBRARY_EXPORT(stack_pop)(&base().depthPlaneStack);
     LIBRARY_EXPORT(clr_tla_list)(state()->globalLock);
-    host().tracing().clear();
+    tracing().clear();
 }
 
 TEST_F(EngineTest, NothingIsTracedBelowTheImportanceCutOffOrTooDeepInAnyMode) {
@@ -364,9 +364,9 @@ TEST_F(EngineTest, NothingIsTracedBelowTheImportanceCutOffOrTooDeepInAnyMode) {
         base().rayWeight = weight;
         queueMiss(grey(1.0f));
         shade(createEngine(surfaceResult(grey(0.5f), grey(c.transparency))));
-        EXPECT_EQ(host().tracing().pendingTraces(), c.traced ? 0u : 1u);
+        EXPECT_EQ(tracing().pendingTraces(), c.traced ? 0u : 1u);
         EXPECT_EQ(std::memcmp(&weight, &base().rayWeight, sizeof weight), 0) << "the ray weight is restored";
-        host().tracing().clear();
+        tracing().clear();
     }
     state()->parent = nullptr;
 }

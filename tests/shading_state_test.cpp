@@ -246,8 +246,8 @@ TEST_F(ShadingStateTest, RaysBelowAReflectionTakeTheTriangleDensity) {
     base().filterMode = 1;
     base().footprintScale = 1.0f;
     // Texture density 100 along u and 1 along v at vertex 0.
-    host().tracing().setTriangleVectors('p', {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}});
-    host().tracing().setTriangleVectors('t', {{{0, 0, 0}, {100, 0, 0}, {0, 1, 0}}});
+    tracing().setTriangleVectors('p', {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}});
+    tracing().setTriangleVectors('t', {{{0, 0, 0}, {100, 0, 0}, {0, 1, 0}}});
     miState reflected = *state();
     reflected.type = miRAY_REFLECT;
     miState transparent = *state();
@@ -270,14 +270,14 @@ TEST_F(ShadingStateTest, RaysBelowAReflectionTakeTheTriangleDensity) {
 
     // Without the triangle's vectors the density is the floor 1.5e-5; a zero-length
     // edge adds nothing.
-    host().tracing().clear();
+    tracing().clear();
     transparent.bary[0] = 0.5f;
     transparent.bary[1] = 0.5f;
     LIBRARY_EXPORT(computeSecondaryRayFilterFootprint)(&transparent);
     expectVector(base().textureFootprint, {1.8f * 1.5e-5f / 0.5f, 1.8f * 1.5e-5f / 0.5f, 0}, "no triangle",
                  1e-9f);
-    host().tracing().setTriangleVectors('p', {{{0, 0, 0}, {0, 0, 0}, {0, 2, 0}}});
-    host().tracing().setTriangleVectors('t', {{{0, 0, 0}, {5, 0, 0}, {0, 1, 0}}});
+    tracing().setTriangleVectors('p', {{{0, 0, 0}, {0, 0, 0}, {0, 2, 0}}});
+    tracing().setTriangleVectors('t', {{{0, 0, 0}, {5, 0, 0}, {0, 1, 0}}});
     LIBRARY_EXPORT(computeSecondaryRayFilterFootprint)(&transparent);
     // Edges: 01 has no length; 02 gives dv 0.5; 12 gives du 2.5 and dv 0.5. Vertex 0 then
     // has (1.5e-5, 0.5), held to an aspect of 10; vertex 1 has (2.5, 0.5).

@@ -232,7 +232,7 @@ TEST_F(ShadowShaderTest, ConnectedTexturesSeeAPointFootprintThatIsRestoredAfterw
     const miTag value =
         connectValue(shader, offsetof(ShadowParameters, transparency), miColor{0.5f, 0.5f, 0.5f, 1.0f});
     std::vector<miVector> seen;
-    host().evaluationScripts().set(value, [&](void*, size_t, miState*) {
+    evaluationScripts().set(value, [&](void*, size_t, miState*) {
         seen.push_back(base().textureFootprint);
         seen.push_back(base().pixelFootprint);
     });

@@ -159,7 +159,7 @@ class SurfaceTest : public vorn::test::HostTest {
     miTag addLight() {
         const miTag light = addInstance(addItem<miLight>(miDB_LIGHT));
         lights_.push_back(light);
-        host().tracing().setLightList(lights_);
+        tracing().setLightList(lights_);
         return light;
     }
     // A sample of a light of another library: the light data keep their defaults.
@@ -168,7 +168,7 @@ class SurfaceTest : public vorn::test::HostTest {
         sample.color = colour;
         sample.direction = {0.0f, 0.0f, 1.0f};
         sample.dotNL = dotNL;
-        host().tracing().queueLightSample(light, sample);
+        tracing().queueLightSample(light, sample);
     }
     // A sample whose light shader is the probe light.
     void queueProbeSample(miTag light, miScalar dotNL, const ProbeLightParameters& probe) {
@@ -176,7 +176,7 @@ class SurfaceTest : public vorn::test::HostTest {
         sample.direction = {0.0f, 0.0f, 1.0f};
         sample.dotNL = dotNL;
         sample.shader = createShader("probeLight", probe);
-        host().tracing().queueLightSample(light, sample);
+        tracing().queueLightSample(light, sample);
     }
     // Ends the material's loop over the light (the probe reports the point unlit).
     void queueEndOfSide(miTag light) {
@@ -342,7 +342,7 @@ TEST_F(SurfaceTest, TheBackSideSeesALightBehindTheSurfaceThroughTranslucenceOnly
     const miVector normal = state()->normal;
 
     const SurfaceShaderReturnType result = shade(lambert);
-    EXPECT_FALSE(host().tracing().nextLightSample(light)) << "both sides sampled the light";
+    EXPECT_FALSE(tracing().nextLightSample(light)) << "both sides sampled the light";
     for (int type : {PASS_DIRECT_IRRADIANCE, PASS_DIRECT_IRRADIANCE_NO_SHADOW, PASS_IRRADIANCE_SHADOW,
                      PASS_IRRADIANCE_SHADOW_LUMINANCE}) {
         expectRgba(pass(type), black, "no light on the front: pass " + std::to_string(type));
@@ -525,9 +525,9 @@ TEST_F(SurfaceTest, TheSpecularReflectionNeedsASpecularColourAndReflectivity) {
         TraceAnswer mirror;
         mirror.color = reflected;
         mirror.instance = addInstance(addItem<miObject>(miDB_OBJECT));
-        host().tracing().queueTrace(mirror);
+        tracing().queueTrace(mirror);
         const SurfaceShaderReturnType result = shade(surface(block, "probeSpecularSurface"));
-        EXPECT_EQ(host().tracing().pendingTraces(), c.traced ? 0u : 1u);
+        EXPECT_EQ(tracing().pendingTraces(), c.traced ? 0u : 1u);
         const miColor expected = c.traced ? scaled(times(c.specular, reflected), c.reflectivity) : black;
         expectRgb(result.reflection, expected, "reflection slot");
         if (!c.traced) {

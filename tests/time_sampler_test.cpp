@@ -58,7 +58,7 @@ TEST_F(TimeSamplerTest, OneSampleWithoutStepWhenSamplingIsNotWanted) {
     };
     for (const auto& reason : reasons) {
         options().shutter = 1.0f;
-        host().queries().clear();
+        queries().clear();
         ASSERT_EQ(init().count, 4u);
         reason();
         const TmSampler sampler = init();

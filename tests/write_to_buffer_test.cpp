@@ -299,7 +299,7 @@ TEST_F(FrameBufferLensTest, AMissHandsTheTracedColourToTheBeautyPasses) {
     const miTag lens = createShader("keloFrameBufferLens", nullptr, 0);
     const miColor background{0.1f, 0.2f, 0.3f, 1.0f};
     state()->dir = {0.0f, 0.6f, -0.8f};
-    host().tracing().queueTrace(TraceAnswer{background});
+    tracing().queueTrace(TraceAnswer{background});
 
     miColor result{};
     EXPECT_TRUE(call(lens, &result));
@@ -332,10 +332,10 @@ TEST_F(FrameBufferLensTest, OtherwiseItOnlyTraces) {
         SCOPED_TRACE(c.what);
         setQueryAnswer(miQ_PASS_OUTPUT, c.passOutput);
         state()->instance = 0;
-        host().tracing().queueTrace(c.answer);
+        tracing().queueTrace(c.answer);
         miColor result{};
         EXPECT_EQ(call(lens, &result), c.traced);
-        EXPECT_EQ(host().tracing().pendingTraces(), 0u);
+        EXPECT_EQ(tracing().pendingTraces(), 0u);
         EXPECT_TRUE(sameColor(level(beautyRecord).passedValue, {0.0f, 0.0f, 0.0f, 0.0f}));
     }
 }

@@ -1,5 +1,6 @@
-// mi_query: the host's answers from the state and the database, unless a test
-// has set its own answer for the code. Unknown codes answer false.
+// mi_query, answered by the renderer services (the host's own answers are in
+// host_queries.cpp), and the render-context query for the scene's first leaf
+// instance.
 #include "host.h"
 #include "vorn/mi_shader_api.h"
 
@@ -8,167 +9,6 @@
 namespace {
 
 using vorn::host::Host;
-
-template <typename T> miBoolean answer(void* result, const T& value) {
-    std::memcpy(result, &value, sizeof value);
-    return miTRUE;
-}
-
-// The item's data when the tag names an item of that type.
-template <typename Record> const Record* itemOf(miTag tag, miInteger type) {
-    Host& host = Host::instance();
-    if (host.database().type(tag) != type || host.database().size(tag) < sizeof(Record)) {
-        return nullptr;
-    }
-    return static_cast<const Record*>(host.database().data(tag));
-}
-
-miBoolean dataSize(miTag tag, void* result) {
-    if (const auto* userData = itemOf<miUserdata>(tag, miDB_USERDATA)) {
-        return answer(result, userData->dataSize);
-    }
-    if (const auto* instance = itemOf<miInstance>(tag, miDB_INSTANCE)) {
-        return answer(result, instance->parameterSize);
-    }
-    if (const auto* shader = Host::instance().shaders().find(tag)) {
-        return answer(result, shader->function.parameterSize);
-    }
-    return miFALSE;
-}
-
-miBoolean dataPointer(miTag tag, void* result) {
-    Host& host = Host::instance();
-    if (itemOf<miUserdata>(tag, miDB_USERDATA) != nullptr) {
-        void* data = static_cast<unsigned char*>(host.database().data(tag)) + sizeof(miUserdata);
-        return answer(result, data);
-    }
-    if (itemOf<miInstance>(tag, miDB_INSTANCE) != nullptr) {
-        void* data = static_cast<miInstance*>(host.database().data(tag))->parameters;
-        return answer(result, data);
-    }
-    if (const auto* shader = host.shaders().find(tag)) {
-        return answer(result, shader->function.parameters);
-    }
-    return miFALSE;
-}
-
-miBoolean callType(const miState* state, void* result) {
-    if (state != nullptr && state->renderContext != nullptr && !state->renderContext->callTypes.empty()) {
-        return answer(result, state->renderContext->callTypes.back());
-    }
-    const auto* running = state != nullptr ? Host::instance().shaders().find(state->shader) : nullptr;
-    return answer(result, running != nullptr ? running->callType : miInteger{miCT_MATERIAL});
-}
-
-miBoolean lightQuery(miInteger code, miTag tag, void* result) {
-    const auto* light = itemOf<miLight>(tag, miDB_LIGHT);
-    if (light == nullptr) {
-        return miFALSE;
-    }
-    switch (code) {
-    case miQ_LIGHT_AREA:
-        return answer(result, light->areaKind);
-    case miQ_LIGHT_AREA_R_EDGE_U:
-        return answer(result, light->edgeU);
-    case miQ_LIGHT_AREA_R_EDGE_V:
-        return answer(result, light->edgeV);
-    case miQ_LIGHT_AREA_D_NORMAL:
-        return answer(result, light->discNormal);
-    default:
-        return answer(result, light->userData);
-    }
-}
-
-miBoolean instanceQuery(miInteger code, miTag tag, void* result) {
-    const auto* instance = itemOf<miInstance>(tag, miDB_INSTANCE);
-    if (instance == nullptr) {
-        return miFALSE;
-    }
-    if (code == miQ_INST_ITEM) {
-        return answer(result, instance->item);
-    }
-    std::memcpy(result, instance->toObject, sizeof(miMatrix));
-    return miTRUE;
-}
-
-miBoolean runningShaderQuery(miInteger code, miState* state, void* result) {
-    if (state == nullptr || state->shader == nullptr) {
-        return miFALSE;
-    }
-    if (code == miQ_FUNC_USERPTR) {
-        return answer(result, &state->shader->userPointer);
-    }
-    return answer(result, state->shader->lock);
-}
-
-miBoolean stateQuery(miInteger code, miState* state, void* result) {
-    if (state == nullptr) {
-        return miFALSE;
-    }
-    switch (code) {
-    case miQ_TEXTURE_LIST:
-        return answer(result, miBoolean{state->texList != nullptr ? miTRUE : miFALSE});
-    case miQ_NUM_BUMPS:
-        return answer(result, state->bumpCount);
-    case miQ_NUM_DERIVS:
-        return answer(result, state->derivCount);
-    case miQ_CURRENT_MATERIAL:
-        return answer(result, state->material);
-    default:
-        return callType(state, result);
-    }
-}
-
-miBoolean resultSize(miTag tag, void* result) {
-    const miInteger size = Host::instance().shaders().resultSize(tag);
-    return size > 0 ? answer(result, size) : miFALSE;
-}
-
-miBoolean hostAnswer(miInteger code, miState* state, miTag tag, void* result) {
-    Host& host = Host::instance();
-    switch (code) {
-    case miQ_INST_TO_LIGHT_MATRIX:
-    case miQ_INST_ITEM:
-        return instanceQuery(code, tag, result);
-    case miQ_DATA_PARAM_SIZE:
-        return dataSize(tag, result);
-    case miQ_DATA_PARAM:
-        return dataPointer(tag, result);
-    case miQ_ITEM_KIND:
-        return host.database().contains(tag) ? answer(result, host.database().type(tag)) : miFALSE;
-    case miQ_LIGHT_AREA:
-    case miQ_LIGHT_AREA_R_EDGE_U:
-    case miQ_LIGHT_AREA_R_EDGE_V:
-    case miQ_LIGHT_AREA_D_NORMAL:
-    case miQ_LIGHT_USERDATA:
-        return lightQuery(code, tag, result);
-    case miQ_FUNC_USERPTR:
-    case miQ_FUNC_LOCK:
-        return runningShaderQuery(code, state, result);
-    case miQ_FUNC_RESULT_SIZE:
-        return resultSize(tag, result);
-    case miQ_TEXTURE_LIST:
-    case miQ_NUM_BUMPS:
-    case miQ_NUM_DERIVS:
-    case miQ_CURRENT_MATERIAL:
-    case miQ_FUNC_CALLTYPE:
-        return stateQuery(code, state, result);
-    case miQ_SCENE_BBOX_MIN:
-        return answer(result, host.scene().boxMin);
-    case miQ_SCENE_BBOX_MAX:
-        return answer(result, host.scene().boxMax);
-    case miQ_GEO_HAS_DATA:
-        return answer(result, miBoolean{miTRUE});
-    case miQ_RENDER_MODE:
-    case miQ_MOTION_STEPS:
-    case miQ_ADAPTER_OUTPUTS:
-        return answer(result, miInteger{0});
-    case miQ_PASS_OUTPUT:
-        return answer(result, miInteger{1});
-    default:
-        return miFALSE;
-    }
-}
 
 } // namespace
 
@@ -180,10 +20,7 @@ miBoolean mi_query(miInteger code, miState* state, miTag tag, void* result) {
                                          "mi_query " + std::to_string(code) + ": no result");
         return miFALSE;
     }
-    if (auto overridden = Host::instance().queries().answer(code, result)) {
-        return *overridden;
-    }
-    return hostAnswer(code, state, tag, result);
+    return Host::instance().services().query(code, state, tag, result);
 }
 
 miBoolean mi_rc_run_query(miInteger code, miTag subject, void* result) {
@@ -192,7 +29,8 @@ miBoolean mi_rc_run_query(miInteger code, miTag subject, void* result) {
     if (code != firstLeafInstance || subject != 0 || result == nullptr || leaf == 0) {
         return miFALSE;
     }
-    return answer(result, leaf);
+    std::memcpy(result, &leaf, sizeof leaf);
+    return miTRUE;
 }
 
 } // extern "C"

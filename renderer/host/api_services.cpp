@@ -1,15 +1,13 @@
-// Renderer services with settable answers (irradiance, occlusion outside a
-// render, textures, light profiles), the sample's opacity, the shading helpers
-// and cache flushes. Ambient occlusion in a render traces the scene.
+// The shading services (radiance, irradiance, ambient occlusion, textures,
+// light profiles, cache flushes) answered by the renderer services, the
+// sample's opacity and the reflection direction.
 #include "host.h"
-#include "render_thread.h"
-#include "scene_occlusion.h"
 #include "vorn/mi_shader_api.h"
 
 namespace {
 
-vorn::host::ServiceAnswers& answers() {
-    return vorn::host::Host::instance().answers();
+vorn::host::RendererServices& services() {
+    return vorn::host::Host::instance().services();
 }
 
 } // namespace
@@ -17,46 +15,23 @@ vorn::host::ServiceAnswers& answers() {
 extern "C" {
 
 miColor mi_compute_avg_radiance(miState* state, miUchar face, const void* options) {
-    (void)state;
-    answers().recordRadianceCall(face, options);
-    return answers().averageRadiance;
+    return services().averageRadiance(state, face, options);
 }
 
 miColor mi_compute_irradiance(miState* state) {
-    (void)state;
-    return answers().irradiance;
+    return services().irradiance(state);
 }
 
 miScalar mi_ambient_occlusion(miState* state, const miAmbientOcclusionOptions* options, miVector* dir) {
-    if (const vorn::host::RenderThread* thread = vorn::host::renderThreadOf(state);
-        thread != nullptr && options != nullptr) {
-        return vorn::host::sceneOcclusion(thread->scene(), *state, *options, dir);
-    }
-    if (options != nullptr) {
-        answers().recordOcclusionOptions(*options);
-    }
-    if (dir != nullptr) {
-        *dir = answers().occlusionDirection.value_or(state != nullptr ? state->normal : miVector{});
-    }
-    return answers().occlusion;
+    return services().ambientOcclusion(state, options, dir);
 }
 
 miBoolean mi_lookup_color_texture(miColor* color, miState* state, miTag texture, miVector* coord) {
-    (void)state;
-    (void)texture;
-    (void)coord;
-    if (color == nullptr || !answers().textureFound) {
-        return miFALSE;
-    }
-    *color = answers().textureColor;
-    return miTRUE;
+    return services().lookupColorTexture(color, state, texture, coord);
 }
 
 miScalar mi_lightprofile_sample(miState* state, miTag profile, miBoolean interpolate) {
-    (void)state;
-    (void)profile;
-    (void)interpolate;
-    return answers().lightProfile;
+    return services().lightProfile(state, profile, interpolate);
 }
 
 void mi_opacity_set(miState* state, const miColor* opacity) {
@@ -77,8 +52,7 @@ miBoolean mi_opacity_get(miState* state, miColor* opacity) {
 }
 
 void mi_flush_cache(miState* state) {
-    (void)state;
-    ++answers().cacheFlushes;
+    services().flushCache(state);
 }
 
 void mi_reflection_dir(miVector* dir, miState* state) {

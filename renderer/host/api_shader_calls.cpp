@@ -3,7 +3,6 @@
 #include "vorn/mi_shader_api.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 
@@ -68,10 +67,7 @@ bool evaluateInto(const Connection& connection, miState* state, void* result, si
     const auto source = static_cast<miTag>(connection.entry);
     host.shaders().countEvaluation(connection.running->function.tag, connection.offset);
     if (const std::vector<unsigned char>* value = host.shaders().value(source)) {
-        std::memcpy(result, value->data(), std::min(size, value->size()));
-        if (const vorn::host::EvaluationScript script = host.evaluationScripts().find(source)) {
-            script(result, size, state);
-        }
+        host.services().evaluateValue(source, *value, result, size, state);
         success = miTRUE;
         return true;
     }

@@ -3,6 +3,7 @@
 // its own child buffer for the next depth.
 #pragma once
 
+#include "host_api.h"
 #include "vorn/mi_state.h"
 
 #include <cstddef>
@@ -15,6 +16,6 @@ size_t stateDepth(const miState* state);
 
 // Null (reported) when the parent has neither a child buffer nor a render context. A parent
 // without a child buffer is given the render context's.
-miState* prepareChildState(miState* parent, miInteger rayType);
+VORN_HOST_API miState* prepareChildState(miState* parent, miInteger rayType);
 
 } // namespace vorn::host

@@ -32,13 +32,9 @@ void Host::reset() {
     memory_.clear();
     messages_.clear();
     errors_.clear();
-    queries_.clear();
     locks_.clear();
     random_.seed(0);
     scene_.reset();
-    tracing_.clear();
-    evaluationScripts_.clear();
-    answers_.reset();
     {
         std::lock_guard<std::mutex> lock(contextsMutex_);
         contexts_.clear();
@@ -55,6 +51,10 @@ void Host::setLibrary(const ShaderLibrary* library) {
     lifeCycle_.finish(&serviceState_);
     shaders_.clear();
     lifeCycle_.setLibrary(library);
+}
+
+void Host::setServices(RendererServices* doubles) {
+    services_.store(doubles != nullptr ? doubles : &ownServices_, std::memory_order_release);
 }
 
 void Host::setEcho(bool echo) {

@@ -6,19 +6,17 @@
 #include "error_report.h"
 #include "frame_buffers.h"
 #include "host_api.h"
+#include "host_services.h"
 #include "life_cycle.h"
 #include "locks.h"
 #include "memory_manager.h"
 #include "message_log.h"
-#include "query_answers.h"
 #include "random_numbers.h"
 #include "render_context.h"
 #include "scene.h"
-#include "scripted_evaluations.h"
-#include "scripted_tracing.h"
-#include "service_answers.h"
 #include "shader_instances.h"
 
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -31,8 +29,8 @@ class VORN_HOST_API Host {
   public:
     static Host& instance();
 
-    // Runs the due exits, then forgets every item, block, message, context and
-    // answer. The library stays loaded.
+    // Runs the due exits, then forgets every item, block, message and context.
+    // The library and the services stay.
     void reset();
     // Binds the shaders to this library. Changing the library first runs the due
     // exits of the old one's shaders and forgets their instances.
@@ -47,13 +45,18 @@ class VORN_HOST_API Host {
     FrameBufferSets& frameBuffers() { return frameBuffers_; }
     ShaderInstances& shaders() { return shaders_; }
     LifeCycle& lifeCycle() { return lifeCycle_; }
-    QueryAnswers& queries() { return queries_; }
     LockRegistry& locks() { return locks_; }
     RandomNumbers& random() { return random_; }
     Scene& scene() { return scene_; }
-    ScriptedTracing& tracing() { return tracing_; }
-    ScriptedEvaluations& evaluationScripts() { return evaluationScripts_; }
-    ServiceAnswers& answers() { return answers_; }
+
+    // What the mi_ functions ask the renderer for: a test's double when one is set, else the
+    // host's own answers.
+    RendererServices& services() { return *services_.load(std::memory_order_acquire); }
+    // The host's own answers, which a double passes on to for what it does not script.
+    RendererServices& ownServices() { return ownServices_; }
+    // Puts a double in front of the host's own answers (null: none). Set it between renders;
+    // the host does not own it, and reset() keeps it.
+    void setServices(RendererServices* doubles);
 
     // A new render context; the host owns it until reset.
     miRenderContext* createRenderContext();
@@ -73,13 +76,11 @@ class VORN_HOST_API Host {
     FrameBufferSets frameBuffers_{database_};
     ShaderInstances shaders_{database_, errors_};
     LifeCycle lifeCycle_{shaders_, errors_};
-    QueryAnswers queries_;
     LockRegistry locks_;
     RandomNumbers random_;
     Scene scene_;
-    ScriptedTracing tracing_;
-    ScriptedEvaluations evaluationScripts_;
-    ServiceAnswers answers_;
+    HostServices ownServices_;
+    std::atomic<RendererServices*> services_{&ownServices_};
     miLock globalLock_ = nullptr;
     std::mutex contextsMutex_;
     std::deque<std::unique_ptr<miRenderContext>> contexts_;

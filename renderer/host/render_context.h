@@ -44,7 +44,7 @@ struct VORN_HOST_API miRenderContext {
     // Call types of the running calls; query 140 answers the innermost.
     std::vector<miInteger> callTypes;
 
-    // The render thread whose ray tree this is; null: tracing takes the scripted answers.
+    // The render thread whose ray tree this is; null outside a render (nothing to trace).
     vorn::host::RenderThread* renderThread = nullptr;
 
   private:

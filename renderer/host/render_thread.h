@@ -1,7 +1,7 @@
 // What one render thread keeps while it traces the loaded scene: the scene,
 // its render context, the hit records of its ray tree (one per depth) and how
 // far each light loop of its states has come. A render context that names a
-// render thread traces the scene; one without traces in the scripted mode. It
+// render thread traces the scene; one without is outside a render. It
 // lives on its thread: at its end the thread's pins go back to the database.
 #pragma once
 
@@ -51,7 +51,7 @@ class VORN_HOST_API RenderThread {
     std::vector<LightLoop> lightLoops_;
 };
 
-// The render thread tracing for the state, or null in the scripted mode.
+// The render thread tracing for the state, or null outside a render.
 VORN_HOST_API RenderThread* renderThreadOf(const miState* state);
 
 } // namespace vorn::host

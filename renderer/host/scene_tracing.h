@@ -1,7 +1,6 @@
 // The loaded scene's answers to the renderer's tracing and light-sampling
-// entry points. api_tracing.cpp asks tracesScene() per call: a state whose
-// render context belongs to a render thread traces the scene, any other state
-// takes the scripted answers of the unit tests.
+// entry points. The host's services ask tracesScene() per call: a state whose
+// render context belongs to a render thread traces the scene.
 #pragma once
 
 #include "render_thread.h"

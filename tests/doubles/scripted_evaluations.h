@@ -5,7 +5,6 @@
 // parameter stands for (for example write into the frame-buffer levels).
 #pragma once
 
-#include "host_api.h"
 #include "vorn/mi_state.h"
 
 #include <cstddef>
@@ -13,11 +12,11 @@
 #include <map>
 #include <mutex>
 
-namespace vorn::host {
+namespace vorn::test {
 
 using EvaluationScript = std::function<void(void* result, size_t size, miState* state)>;
 
-class VORN_HOST_API ScriptedEvaluations {
+class ScriptedEvaluations {
   public:
     void set(miTag value, EvaluationScript script);
     // The value's script; empty when it has none.
@@ -29,4 +28,4 @@ class VORN_HOST_API ScriptedEvaluations {
     std::map<miTag, EvaluationScript> scripts_;
 };
 
-} // namespace vorn::host
+} // namespace vorn::test

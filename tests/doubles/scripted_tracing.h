@@ -3,7 +3,6 @@
 // meets, the samples each light gives, and the instance's light list.
 #pragma once
 
-#include "host_api.h"
 #include "vorn/mi_state.h"
 #include "vorn/mi_types.h"
 
@@ -15,7 +14,7 @@
 #include <optional>
 #include <vector>
 
-namespace vorn::host {
+namespace vorn::test {
 
 // What one traced ray returns (mi_trace_reflection, _refraction, _transparent,
 // _continue, _environment, _eye take the queued answers in order).
@@ -55,7 +54,7 @@ struct LightSample {
     double distance = 1.0;
 };
 
-class VORN_HOST_API ScriptedTracing {
+class ScriptedTracing {
   public:
     void queueTrace(const TraceAnswer& answer);
     std::optional<TraceAnswer> nextTrace();
@@ -90,4 +89,4 @@ class VORN_HOST_API ScriptedTracing {
     std::map<char, std::array<miVector, 3>> triangleVectors_;
 };
 
-} // namespace vorn::host
+} // namespace vorn::test

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace vorn::host {
+namespace vorn::test {
 
 void QueryAnswers::set(miInteger code, const void* value, size_t size) {
     const auto* bytes = static_cast<const unsigned char*>(value);
@@ -48,4 +48,4 @@ std::optional<miBoolean> QueryAnswers::answer(miInteger code, void* result) cons
     return miTRUE;
 }
 
-} // namespace vorn::host
+} // namespace vorn::test

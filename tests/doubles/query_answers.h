@@ -1,7 +1,6 @@
 // Answers of mi_query that a test sets per code, in place of the host's own.
 #pragma once
 
-#include "host_api.h"
 #include "vorn/mi_types.h"
 
 #include <atomic>
@@ -11,9 +10,9 @@
 #include <optional>
 #include <vector>
 
-namespace vorn::host {
+namespace vorn::test {
 
-class VORN_HOST_API QueryAnswers {
+class QueryAnswers {
   public:
     // The query succeeds and copies these bytes into its result.
     void set(miInteger code, const void* value, size_t size);
@@ -34,4 +33,4 @@ class VORN_HOST_API QueryAnswers {
     std::atomic<bool> empty_{true}; // lets the host's own answers go without the lock
 };
 
-} // namespace vorn::host
+} // namespace vorn::test

@@ -7,9 +7,14 @@
 #include <cstring>
 #include <vector>
 
-namespace vorn::host {
+namespace vorn::test {
 
 namespace {
+
+using vorn::host::Host;
+using vorn::host::Misuse;
+using vorn::host::prepareChildState;
+using vorn::host::ShaderInstance;
 
 miVector along(const miVector& origin, const miVector& direction, double distance) {
     const auto d = static_cast<miScalar>(distance);
@@ -46,12 +51,12 @@ bool checkArguments(const void* result, const miState* state, const char* functi
 
 } // namespace
 
-miBoolean traceScriptedRay(miColor* result, miState* state, miInteger rayType, const miVector& direction,
-                           miInteger reflectionStep, miInteger refractionStep) {
+miBoolean traceScriptedRay(ScriptedTracing& tracing, miColor* result, miState* state, miInteger rayType,
+                           const miVector& direction, miInteger reflectionStep, miInteger refractionStep) {
     if (!checkArguments(result, state, "trace")) {
         return miFALSE;
     }
-    const std::optional<TraceAnswer> answer = Host::instance().tracing().nextTrace();
+    const std::optional<TraceAnswer> answer = tracing.nextTrace();
     miState* child = prepareChildState(state, answer && answer->rayType >= 0 ? answer->rayType : rayType);
     if (child == nullptr) {
         return miFALSE;
@@ -82,12 +87,12 @@ miBoolean traceScriptedRay(miColor* result, miState* state, miInteger rayType, c
     return success;
 }
 
-miBoolean traceScriptedShadow(miColor* result, miState* state) {
+miBoolean traceScriptedShadow(const ScriptedTracing& tracing, miColor* result, miState* state) {
     if (!checkArguments(result, state, "mi_trace_shadow")) {
         return miFALSE;
     }
     Host& host = Host::instance();
-    for (const ShadowOccluder& occluder : host.tracing().shadowOccluders()) {
+    for (const ShadowOccluder& occluder : tracing.shadowOccluders()) {
         miState* child = prepareChildState(state, miRAY_SHADOW);
         if (child == nullptr) {
             return miFALSE;
@@ -107,12 +112,12 @@ miBoolean traceScriptedShadow(miColor* result, miState* state) {
     return result->r > 0.0f || result->g > 0.0f || result->b > 0.0f ? miTRUE : miFALSE;
 }
 
-miBoolean sampleScriptedLight(miColor* color, miVector* direction, miScalar* dotNL, miState* state,
-                              miTag light, miInteger* samples) {
+miBoolean sampleScriptedLight(ScriptedTracing& tracing, miColor* color, miVector* direction, miScalar* dotNL,
+                              miState* state, miTag light, miInteger* samples) {
     if (!checkArguments(color, state, "mi_sample_light")) {
         return miFALSE;
     }
-    const std::optional<LightSample> sample = Host::instance().tracing().nextLightSample(light);
+    const std::optional<LightSample> sample = tracing.nextLightSample(light);
     if (!sample) {
         return miFALSE;
     }
@@ -144,4 +149,4 @@ miBoolean sampleScriptedLight(miColor* color, miVector* direction, miScalar* dot
     return lit;
 }
 
-} // namespace vorn::host
+} // namespace vorn::test

@@ -1,6 +1,6 @@
 #include "scripted_tracing.h"
 
-namespace vorn::host {
+namespace vorn::test {
 
 void ScriptedTracing::queueTrace(const TraceAnswer& answer) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -79,4 +79,4 @@ void ScriptedTracing::clear() {
     triangleVectors_.clear();
 }
 
-} // namespace vorn::host
+} // namespace vorn::test

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace vorn::host {
+namespace vorn::test {
 
 void ServiceAnswers::reset() {
     averageRadiance = miColor{};
@@ -49,4 +49,4 @@ std::vector<ServiceAnswers::RadianceCall> ServiceAnswers::radianceCalls() const 
     return radianceCalls_;
 }
 
-} // namespace vorn::host
+} // namespace vorn::test

@@ -1,11 +1,9 @@
-// Settable answers of the renderer services that the stand-in does not compute
-// yet: irradiance, final gathering, ambient occlusion outside a render (a render
-// traces the scene for it), texture lookups and light profiles. It also counts
-// cache flushes, keeps the last occlusion options and records the
-// average-radiance calls.
+// Scripted answers of the shading services: average radiance, irradiance,
+// ambient occlusion, texture lookups and light profiles. It also counts cache
+// flushes, keeps the last occlusion options and records the average-radiance
+// calls.
 #pragma once
 
-#include "host_api.h"
 #include "vorn/mi_state.h"
 #include "vorn/mi_types.h"
 
@@ -14,9 +12,9 @@
 #include <optional>
 #include <vector>
 
-namespace vorn::host {
+namespace vorn::test {
 
-struct VORN_HOST_API ServiceAnswers {
+struct ServiceAnswers {
     miColor averageRadiance{};                  // mi_compute_avg_radiance
     miColor irradiance{};                       // mi_compute_irradiance
     miScalar occlusion = 0.0f;                  // mi_ambient_occlusion
@@ -47,4 +45,4 @@ struct VORN_HOST_API ServiceAnswers {
     std::vector<RadianceCall> radianceCalls_;
 };
 
-} // namespace vorn::host
+} // namespace vorn::test

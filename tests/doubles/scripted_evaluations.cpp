@@ -1,6 +1,6 @@
 #include "scripted_evaluations.h"
 
-namespace vorn::host {
+namespace vorn::test {
 
 void ScriptedEvaluations::set(miTag value, EvaluationScript script) {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -18,4 +18,4 @@ void ScriptedEvaluations::clear() {
     scripts_.clear();
 }
 
-} // namespace vorn::host
+} // namespace vorn::test
