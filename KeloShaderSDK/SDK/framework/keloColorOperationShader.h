@@ -26,13 +26,21 @@
 // The input loop ends after an input whose evaluate or compute answers false.
 #pragma once
 
+#include "keloCompositing.h"
 #include "keloFrameBufferLevels.h"
 #include "keloFrameBufferState.h"
+#include "keloParameterList.h"
 #include "keloPassWriteSuspension.h"
 #include "keloUtilities.h"
 
 #include <cstddef>
 #include <optional>
+
+// Words 0-3 of every colour operation's block: the Material write triple and
+// the frame-buffer mode; the computation's inputs follow.
+#define KELO_COLOR_OPERATION_HEAD(FIELD, ctx)                                                                \
+    KELO_MATERIAL_HEAD(FIELD, ctx)                                                                           \
+    FIELD(ctx, integer, frameBufferMode)
 
 // The work record of a colour operation.
 struct ColorOperationRecord {
@@ -53,7 +61,7 @@ class ColorOperationComputation {
 };
 
 // What a colour operation clears before its inputs and writes into the beauty
-// passes in mode 3; result types other than these add overloads of their own.
+// passes in mode 3.
 inline void clearColorOperationResult(miColor& result) {
     result = miColor{0.0f, 0.0f, 0.0f, 0.0f};
 }
@@ -63,6 +71,10 @@ inline void clearColorOperationResult(miVector& result) {
 inline void clearColorOperationResult(miScalar& result) {
     result = 0.0f;
 }
+// A surface result (the layered shader): only its colour slot.
+inline void clearColorOperationResult(SurfaceShaderReturnType& result) {
+    result.color = miColor{0.0f, 0.0f, 0.0f, 0.0f};
+}
 inline miColor colorOperationResultColor(const miColor& result) {
     return result;
 }
@@ -71,6 +83,9 @@ inline miColor colorOperationResultColor(const miVector& result) {
 }
 inline miColor colorOperationResultColor(miScalar result) {
     return miColor{result, 0.0f, 0.0f, 0.0f};
+}
+inline miColor colorOperationResultColor(const SurfaceShaderReturnType& result) {
+    return result.color;
 }
 
 namespace kelo {

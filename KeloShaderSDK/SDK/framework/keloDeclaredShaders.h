@@ -7,13 +7,19 @@
 //   BARE(export, result)                       a shader without parameters
 #pragma once
 
+#include "keloAssetBinder.h"
+#include "keloBlend.h"
+#include "keloColorUtilities.h"
 #include "keloCompositing.h"
 #include "keloFrameBufferState.h"
+#include "keloLayeredShader.h"
 #include "keloLightParameters.h"
 #include "keloPassParameters.h"
 #include "keloShadingEngineParameters.h"
+#include "keloShadingMap.h"
 #include "keloShadowParameters.h"
 #include "keloSurfaceParameters.h"
+#include "keloSurfaceShader.h"
 #include "keloWriteToFrameBuffer.h"
 
 #define KELO_DECLARED_SHADERS(SHADER, BARE)                                                                  \
@@ -56,4 +62,23 @@
     BARE(keloVornFastShadow, "color")                                                                        \
     /* Surface materials: their result is the surface record the shading engine composites. */               \
     SHADER(keloVornLambert, KELO_RESULT_TEXT(KELO_SURFACE_RESULT_FIELDS), LambertParameters,                 \
-           KELO_LAMBERT_PARAMETERS)
+           KELO_LAMBERT_PARAMETERS)                                                                          \
+    /* Colour utilities, blend and the layered shader. */                                                    \
+    SHADER(keloVornClamp, "color", ClampParameters, KELO_CLAMP_PARAMETERS)                                   \
+    SHADER(keloVornContrast, "vector", ContrastParameters, KELO_CONTRAST_PARAMETERS)                         \
+    SHADER(keloVornGamma, "vector", GammaParameters, KELO_GAMMA_PARAMETERS)                                  \
+    SHADER(keloVornHsvToRgb, "color", HsvToRgbParameters, KELO_SINGLE_COLOR_PARAMETERS)                      \
+    SHADER(keloVornLuminance, "scalar", LuminanceParameters, KELO_SINGLE_COLOR_PARAMETERS)                   \
+    SHADER(keloVornRemapColor, "color", RemapColorParameters, KELO_REMAP_PARAMETERS)                         \
+    SHADER(keloVornRemapHsv, "color", RemapHsvParameters, KELO_REMAP_PARAMETERS)                             \
+    SHADER(keloVornRgbToHsv, "color", RgbToHsvParameters, KELO_SINGLE_COLOR_PARAMETERS)                      \
+    SHADER(keloVornBlend, "color", BlendParameters, KELO_BLEND_PARAMETERS)                                   \
+    SHADER(keloVornLayeredShader, KELO_RESULT_TEXT(KELO_SURFACE_RESULT_FIELDS), LayeredShaderParameters,     \
+           KELO_LAYERED_SHADER_PARAMETERS)                                                                   \
+    /* Material utilities. */                                                                                \
+    SHADER(keloVornShadingMap, KELO_RESULT_TEXT(KELO_SURFACE_RESULT_FIELDS), ShadingMapParameters,           \
+           KELO_SHADING_MAP_PARAMETERS)                                                                      \
+    SHADER(keloVornSurfaceShader, KELO_RESULT_TEXT(KELO_SURFACE_RESULT_FIELDS), SurfaceShaderParameters,     \
+           KELO_SURFACE_SHADER_PARAMETERS)                                                                   \
+    SHADER(keloVornAssetBinder, KELO_RESULT_TEXT(KELO_SURFACE_RESULT_FIELDS), AssetBinderParameters,         \
+           KELO_ASSET_BINDER_PARAMETERS)

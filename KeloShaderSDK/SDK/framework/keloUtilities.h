@@ -20,6 +20,7 @@
 #include "keloFrameBufferTypes.h"
 #include "keloFrameBufferWriters.h"
 #include "keloMIDataPtr.h"
+#include "keloParameterList.h"
 #include "keloParameters.h"
 #include "vorn/mi_shader_api.h"
 
@@ -51,6 +52,12 @@ template <typename P, typename Helper, int Version> class Shader {
     miState* state = nullptr;
     const P* paras = nullptr;
 };
+
+// Words 0-2 of a material's block, in block lists: the write triple.
+#define KELO_MATERIAL_HEAD(FIELD, ctx)                                                                       \
+    FIELD(ctx, integer, writeOperation) /* 0 none, 1 add, 2 multiply, 3 replace, other values add */         \
+    FIELD(ctx, integer, writeFlags)     /* bit 0: pass writes are scaled by writeFactor */                   \
+    FIELD(ctx, scalar, writeFactor)
 
 // Base of every shader that writes material passes. Its parameter block begins
 // with the write triple, read once here through the parameter rule.
