@@ -89,11 +89,12 @@ size_t storageSize(miTag source) {
     return static_cast<size_t>(std::max<miInteger>(Host::instance().shaders().resultSize(source), 16));
 }
 
-// The shader instance behind a material field, or the tag itself when it is a shader instance.
+// The shader instance behind a material field; a shader instance named as the
+// material serves every call type (a material bound by another shader).
 miTag materialShader(miTag material, miTag miMaterial::*field) {
     Host& host = Host::instance();
     if (host.shaders().find(material) != nullptr) {
-        return field == &miMaterial::shader ? material : 0;
+        return material;
     }
     if (host.database().type(material) != miDB_MATERIAL) {
         return 0;
