@@ -1,26 +1,17 @@
 // The colour utilities and blend through the host: their arithmetic on the
 // cases where it is easy to get wrong, the inputs they leave unevaluated, and
 // the values that must stay finite.
+#include "colour_expectations.h"
 #include "host_test.h"
 #include "keloBlend.h"
 #include "keloColorUtilities.h"
 
 #include <cmath>
-#include <string>
 
 namespace {
 
-std::string text(const miColor& c) {
-    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ", " +
-           std::to_string(c.a) + ")";
-}
-
 void expectColour(const miColor& actual, const miColor& expected) {
-    const float tolerance = 1e-4f;
-    EXPECT_TRUE(std::fabs(actual.r - expected.r) < tolerance &&
-                std::fabs(actual.g - expected.g) < tolerance &&
-                std::fabs(actual.b - expected.b) < tolerance && std::fabs(actual.a - expected.a) < tolerance)
-        << text(actual) << " != " << text(expected);
+    vorn::test::expectColourNear(actual, expected, 1e-4f);
 }
 
 miVector vec(float x, float y, float z) {

@@ -2,6 +2,7 @@
 // host: layer compositing with the importance cut-off and the ray weight put
 // back, the shadow-ray shortcuts, the shading map's coordinates and restored
 // texture vector, and the asset binder's call of its bound material.
+#include "colour_expectations.h"
 #include "host_test.h"
 #include "keloAssetBinder.h"
 #include "keloLayeredShader.h"
@@ -11,7 +12,6 @@
 #include "keloVornBaseState.h"
 
 #include <cmath>
-#include <string>
 
 namespace {
 
@@ -19,17 +19,8 @@ constexpr miColor black{0, 0, 0, 0};
 constexpr miColor opaque{0, 0, 0, 0};
 constexpr miColor clear{1, 1, 1, 1};
 
-std::string text(const miColor& c) {
-    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ", " +
-           std::to_string(c.a) + ")";
-}
-
 void expectColour(const miColor& actual, const miColor& expected) {
-    const float tolerance = 1e-5f;
-    EXPECT_TRUE(std::fabs(actual.r - expected.r) < tolerance &&
-                std::fabs(actual.g - expected.g) < tolerance &&
-                std::fabs(actual.b - expected.b) < tolerance && std::fabs(actual.a - expected.a) < tolerance)
-        << text(actual) << " != " << text(expected);
+    vorn::test::expectColourNear(actual, expected, 1e-5f);
 }
 
 // The layered block with its layers appended after the fixed part, where the

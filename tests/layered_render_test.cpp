@@ -1,0 +1,163 @@
+// The layered shader, the colour utilities and the material utilities
+// rendered end to end by vornrender and read back from the EXR: the demo
+// scene's passes add up to its beauty, which is the rendered colour; a layered
+// material of one opaque layer renders as that layer's material alone; and two
+// half-covering layers composite every pass record front to back.
+#include "render_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vorn::test::ExrReadback;
+using vorn::test::runVornrender;
+using vorn::test::ScratchDirectory;
+
+const char* const rgb[] = {".R", ".G", ".B"};
+
+ExrReadback renderFile(const ScratchDirectory& scratch, const std::string& file, const std::string& name) {
+    const vorn::test::RenderRun run =
+        runVornrender(scratch, "'" + file + "' -o '" + scratch.file("out") + "' --spp 1");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    ExrReadback image;
+    std::string error;
+    EXPECT_TRUE(vorn::test::readExr(scratch.file("out/" + name + ".exr"), image, error)) << error;
+    return image;
+}
+
+// Counts the pixels and channels where f(x, y, channel) is false, failing for the first few.
+template <typename Check> int mismatches(const ExrReadback& image, const std::string& what, Check f) {
+    int count = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            for (const char* channel : rgb) {
+                if (!f(x, y, channel) && ++count <= 5) {
+                    ADD_FAILURE() << what << channel << " at " << x << ", " << y;
+                }
+            }
+        }
+    }
+    return count;
+}
+
+TEST(LayeredRender, TheDemoScenesPassesAddUpToItsBeautyAndItsColour) {
+    ScratchDirectory scratch;
+    const ExrReadback image = renderFile(scratch, VORN_LAYERED_SCENE, "layered");
+    ASSERT_GT(image.width, 0);
+    const std::vector<std::string> components = {"ambient", "diffuse", "specular", "incandescence"};
+    EXPECT_EQ(mismatches(image, "beauty from its components",
+                         [&](int x, int y, const char* c) {
+                             float sum = 0.0f;
+                             for (const std::string& layer : components) {
+                                 sum += image.at(layer + c, x, y);
+                             }
+                             return std::fabs(image.at(std::string("beauty") + c, x, y) - sum) < 1e-4f;
+                         }),
+              0);
+    EXPECT_EQ(mismatches(image, "beauty against the colour",
+                         [&](int x, int y, const char* c) {
+                             return std::fabs(image.at(std::string("beauty") + c, x, y) -
+                                              image.at(std::string("rgba") + c, x, y)) < 1e-4f;
+                         }),
+              0);
+    EXPECT_EQ(mismatches(image, "shadow",
+                         [&](int x, int y, const char* c) {
+                             const float removed = image.at(std::string("beautyNoShadow") + c, x, y) -
+                                                   image.at(std::string("beauty") + c, x, y);
+                             return std::fabs(image.at(std::string("shadow") + c, x, y) - removed) < 1e-4f;
+                         }),
+              0);
+}
+
+// A sphere filling the view under a sun, its surface `surface` (the name of a
+// shader instance of `shaders`).
+std::string sphereScene(const std::string& shaders, const std::string& surface) {
+    return R"({
+  "options": {"samplesPerPixel": 1, "threads": 2, "stateShaders": ["frameBufferState"]},
+  "camera": {"resolution": [24, 24], "aperture": 1.0,
+             "transform": {"lookAt": {"from": [0, 0, 4], "to": [0, 0, 0], "up": [0, 1, 0]}},
+             "frameBuffers": [{"frameBuffer": "beauty", "passType": 0}, {"frameBuffer": "ambient", "passType": 3},
+                              {"frameBuffer": "diffuse", "passType": 5},
+                              {"frameBuffer": "incandescence", "passType": 22}]},
+  "shaders": [
+    {"name": "frameBufferState", "shader": "keloFrameBufferState"},
+    {"name": "red", "shader": "keloVornLambert",
+     "parameters": {"writeOperation": 1, "color": [0.9, 0.2, 0.1], "matteOpacityMode": 1, "matteOpacity": 1,
+                    "diffuse": 0.8, "ambientColor": [0.1, 0.05, 0.05], "refractiveIndex": 1}},
+    {"name": "blue", "shader": "keloVornLambert",
+     "parameters": {"writeOperation": 1, "color": [0.1, 0.3, 0.9], "matteOpacityMode": 1, "matteOpacity": 1,
+                    "diffuse": 0.7, "incandescence": [0.05, 0.05, 0.2], "refractiveIndex": 1}})" +
+           shaders + R"(,
+    {"name": "engine", "shader": "keloVornShadingEngine", "parameters": {"surfaceShader": {"connect": ")" +
+           surface + R"("}}},
+    {"name": "sunLight", "shader": "keloVornDirectionalLight",
+     "parameters": {"colour": [1, 1, 1], "intensity": 1.2, "emitDiffuse": true, "emitSpecular": true}},
+    {"name": "skyLight", "shader": "keloVornAmbientLight", "parameters": {"colour": [0.3, 0.3, 0.4], "intensity": 1}}
+  ],
+  "materials": [{"name": "ball", "shader": "engine"}],
+  "lights": [{"name": "sun", "shader": "sunLight", "kind": "directional", "transform": {"rotate": [-30, 30, 0]}},
+             {"name": "sky", "shader": "skyLight", "transform": {"translate": [0, 5, 0]}}],
+  "objects": [{"name": "ball", "sphere": {"center": [0, 0, 0], "radius": 1.4}, "material": "ball"}]
+})";
+}
+
+// A layered shader in frame-buffer mode 1 over the given layers (JSON).
+std::string layeredShader(const std::string& layers) {
+    return R"(,
+    {"name": "stack", "shader": "keloVornLayeredShader",
+     "parameters": {"frameBufferMode": 1, "weightByLayerOpacity": 1, "matteOpacityMode": 1, "matteOpacity": 1,
+                    "layers": [)" +
+           layers + "]}}";
+}
+
+ExrReadback renderScene(const std::string& scene) {
+    ScratchDirectory scratch;
+    return renderFile(scratch, scratch.write("scene.json", scene), "scene");
+}
+
+const char* const layers[] = {"beauty", "ambient", "diffuse", "incandescence", "rgba"};
+
+TEST(LayeredRender, OneOpaqueLayerRendersAsItsMaterialAlone) {
+    const ExrReadback alone = renderScene(sphereScene("", "red"));
+    const ExrReadback layered = renderScene(sphereScene(
+        layeredShader(
+            R"({"color": {"connect": "red"}, "transparency": [0, 0, 0, 1], "glowColor": [0, 0, 0, 0]})"),
+        "stack"));
+    ASSERT_EQ(alone.width, layered.width);
+    for (const char* layer : layers) {
+        EXPECT_EQ(mismatches(layered, layer,
+                             [&](int x, int y, const char* c) {
+                                 return std::fabs(layered.at(std::string(layer) + c, x, y) -
+                                                  alone.at(std::string(layer) + c, x, y)) < 1e-6f;
+                             }),
+                  0);
+    }
+}
+
+// Layer opacities 0.5 and 0.5 weighted by opacity: each record holds
+// 0.5 red + (1 - 0.5) 0.5 blue.
+TEST(LayeredRender, HalfCoveringLayersCompositeEveryPassRecord) {
+    const ExrReadback red = renderScene(sphereScene("", "red"));
+    const ExrReadback blue = renderScene(sphereScene("", "blue"));
+    const ExrReadback layered = renderScene(sphereScene(
+        layeredShader(
+            R"({"color": {"connect": "red"}, "transparency": [0.5, 0.5, 0.5, 1], "glowColor": [0, 0, 0, 0]},
+               {"color": {"connect": "blue"}, "transparency": [0.5, 0.5, 0.5, 1], "glowColor": [0, 0, 0, 0]})"),
+        "stack"));
+    for (const char* layer : {"beauty", "ambient", "diffuse", "incandescence"}) {
+        EXPECT_EQ(mismatches(layered, layer,
+                             [&](int x, int y, const char* c) {
+                                 const std::string channel = std::string(layer) + c;
+                                 const float expected =
+                                     0.5f * red.at(channel, x, y) + 0.25f * blue.at(channel, x, y);
+                                 return std::fabs(layered.at(channel, x, y) - expected) < 1e-5f;
+                             }),
+                  0);
+    }
+}
+
+} // namespace
