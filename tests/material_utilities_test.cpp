@@ -162,7 +162,7 @@ TEST_F(ShadingMapTest, LooksUpAtTheColoursCoordinatesAndRestoresThem) {
     miVector seen{};
     const miTag lookup =
         connectValue(map, offsetof(ShadingMapParameters, shadingMapColor), miColor{0.3f, 0.3f, 0.3f, 1});
-    host().evaluationScripts().set(lookup, [&seen](void*, size_t, miState* s) { seen = s->texList[0]; });
+    evaluationScripts().set(lookup, [&seen](void*, size_t, miState* s) { seen = s->texList[0]; });
     SurfaceShaderReturnType result{};
     ASSERT_TRUE(call(map, &result));
     EXPECT_NEAR(seen.x, 2.0f / 3.0f, 1e-5f); // saturation of (0.2, 0.4, 0.6)
@@ -246,7 +246,7 @@ TEST_F(AssetBinderTest, CallsTheBoundMaterialForTheCallTypeAndRestoresTheStatesM
         miTag seenMaterial = 0;
         miInteger seenCallType = -1;
         const miTag colour = connectValue(bound, offsetof(ColorShadingEngineParameters, color), c.colour);
-        host().evaluationScripts().set(colour, [&](void*, size_t, miState* s) {
+        evaluationScripts().set(colour, [&](void*, size_t, miState* s) {
             seenMaterial = s->material;
             mi_query(miQ_FUNC_CALLTYPE, s, 0, &seenCallType);
         });
