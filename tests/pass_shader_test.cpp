@@ -2,6 +2,7 @@
 // passes: which rays are served, the transparency gate, the instance's pass
 // mask, black or a single continued ray for objects outside the pass, and the
 // channels a pass value leaves as they were.
+#include "keloVornBaseState.h"
 #include "render_pass_test.h"
 
 #include <optional>
@@ -205,6 +206,39 @@ TEST_F(PassShaderTest, ObjectsOutsideThePassContinueTheRayOncePerSample) {
     beginSample();
     run(first);
     EXPECT_EQ(tracing().pendingTraces(), 1u) << "a new sample continues again";
+}
+
+// The engines that the continued ray reaches reset the FrameBufferState and
+// keep their own surface in the base state; the sample's surface gets both
+// back, while what the ray wrote into the pass stays.
+TEST_F(PassShaderTest, TheContinuedRayLeavesTheSampleAsItFoundIt) {
+    const miTag shader = coverage(head(0));
+    shadeInstance("e");
+    const miColor own{0.5f, 0.25f, 0.125f, 1.0f};
+    const miColor behindPass{0.75f, 0.0f, 0.0f, 0.0f};
+    auto& accumulators = baseStateField<VornBaseState>(0);
+    accumulators.refractionRequest = 1;
+    accumulators.glowSum = accumulators.matte = accumulators.transparency = own;
+    fbState() = {FBS_SEE_THROUGH, own};
+    TraceAnswer answer;
+    answer.standIn = [&](miColor*, miState*) {
+        EXPECT_EQ(fbState().flags, FBS_SEE_THROUGH | FBS_TRACING_FOR_PASSES);
+        fbState() = {0, unwritten};
+        accumulators.refractionRequest = 0;
+        accumulators.glowSum = accumulators.matte = accumulators.transparency = unwritten;
+        renderContext()->sample.put(passBuffer, behindPass);
+        return miTRUE;
+    };
+    tracing().queueTrace(answer);
+
+    run(shader);
+    EXPECT_EQ(fbState().flags, FBS_SEE_THROUGH | FBS_BEHIND_TRACED);
+    EXPECT_TRUE(sameColor(fbState().transparency, own));
+    EXPECT_EQ(accumulators.refractionRequest, 1u);
+    for (const miColor* kept : {&accumulators.glowSum, &accumulators.matte, &accumulators.transparency}) {
+        EXPECT_TRUE(sameColor(*kept, own));
+    }
+    EXPECT_TRUE(sameColor(pass(), behindPass)) << "the continued ray's pass value stays";
 }
 
 TEST_F(PassShaderTest, ChannelsOutsideTheValueTypeAreWrittenBackAsRead) {

@@ -179,4 +179,106 @@ TEST(RenderPasses, TheOcclusionPassTracesTheScene) {
     }
 }
 
+// A Lambert ball in front of a lit wall, with three world-position passes as
+// the engines' extra shaders. The ball takes part in pass 0 only: pass 1 lets
+// the ray continue through it to the wall, pass 2 writes black there.
+constexpr int wallWidth = 48;
+constexpr int wallHeight = 36;
+constexpr double wallDistance = 9.0; // from the camera at z 6 to the wall at z -3
+
+std::string ballBeforeWallScene(bool continuingPass) {
+    const std::string extraShaders = std::string(continuingPass ? R"({"connect": "posBehind"}, )" : "") +
+                                     R"({"connect": "posOwn"}, {"connect": "posBlack"})";
+    const std::string lambert = R"("shader": "keloVornLambert", "parameters": {"writeOperation": 1,
+        "matteOpacityMode": 1, "matteOpacity": 1, "ambientColor": [0, 0, 0], "incandescence": [0, 0, 0],
+        "refractiveIndex": 1, )";
+    return R"({
+  "options": {"samplesPerPixel": 1, "shadows": "off", "stateShaders": ["fbState"]},
+  "camera": {
+    "resolution": [48, 36], "focal": 1, "aperture": 1, "transform": {"translate": [0, 0, 6]},
+    "frameBuffers": [{"frameBuffer": "beauty", "passType": 0}],
+    "nonMaterialPasses": ["own", "behind", "black"]
+  },
+  "shaders": [
+    {"name": "fbState", "shader": "keloFrameBufferState"},
+    {"name": "ballSurface", )" +
+           lambert + R"("color": [0.9, 0.5, 0.2], "diffuse": 0.8}},
+    {"name": "wallSurface", )" +
+           lambert + R"("color": [0.3, 0.6, 0.9], "diffuse": 0.7}},
+    {"name": "ballEngine", "shader": "keloVornShadingEngine",
+     "parameters": {"surfaceShader": {"connect": "ballSurface"}, "extraShaders": [)" +
+           extraShaders + R"(]}},
+    {"name": "wallEngine", "shader": "keloVornShadingEngine",
+     "parameters": {"surfaceShader": {"connect": "wallSurface"}, "extraShaders": [)" +
+           extraShaders + R"(]}},
+    {"name": "sun", "shader": "keloVornDirectionalLight",
+     "parameters": {"colour": [1, 1, 1], "intensity": 1.2, "emitDiffuse": true, "emitSpecular": true,
+                    "useRayTraceShadows": false, "shadowColour": [0, 0, 0], "shadowRays": 0,
+                    "rayDepthLimit": 4, "lightAngle": 0}},
+    {"name": "posBehind", "shader": "keloPassWorldPosition",
+     "parameters": {"nonMaterialPass": 1, "passIndex": 1, "writeBlack": false}},
+    {"name": "posOwn", "shader": "keloPassWorldPosition", "parameters": {"nonMaterialPass": 0, "passIndex": 0}},
+    {"name": "posBlack", "shader": "keloPassWorldPosition",
+     "parameters": {"nonMaterialPass": 2, "passIndex": 2, "writeBlack": true}}
+  ],
+  "materials": [{"name": "ball", "shader": "ballEngine"}, {"name": "wall", "shader": "wallEngine"}],
+  "lights": [{"name": "sun", "shader": "sun", "kind": "directional",
+              "transform": {"lookAt": {"from": [0, 0, 0], "to": [-0.26, -0.43, -0.86], "up": [0, 1, 0]}}}],
+  "objects": [
+    {"name": "wall", "plane": {"point": [0, 0, -3], "normal": [0, 0, 1]}, "material": "wall"},
+    {"name": "ball", "sphere": {"center": [0, 0, 0], "radius": 1.2}, "material": "ball", "passMask": "1"}
+  ]
+})";
+}
+
+// Where the eye ray through the centre of image pixel (x, row) meets the wall.
+Vector wallHit(int x, int row) {
+    return {(x + 0.5 - wallWidth * 0.5) / wallWidth * wallDistance,
+            (wallHeight * 0.5 - row - 0.5) / wallWidth * wallDistance, -3.0};
+}
+
+bool onBall(const ExrReadback& image, int x, int row) {
+    const Vector own = layer(image, "own", x, row);
+    return std::fabs(std::sqrt(dot(own, own)) - 1.2) < 1e-3;
+}
+
+TEST(RenderPasses, APassContinuedThroughAnExcludedBallLeavesTheBeautyAlone) {
+    ScratchDirectory plainScratch;
+    ScratchDirectory continuedScratch;
+    ExrReadback plain;
+    ExrReadback continued;
+    ASSERT_NO_FATAL_FAILURE(renderAndRead(plainScratch, ballBeforeWallScene(false), plain));
+    ASSERT_NO_FATAL_FAILURE(renderAndRead(continuedScratch, ballBeforeWallScene(true), continued));
+    int ballPixels = 0;
+    int litBallPixels = 0;
+    for (int row = 0; row < wallHeight; ++row) {
+        for (int x = 0; x < wallWidth; ++x) {
+            const std::string at = " at " + std::to_string(x) + ", " + std::to_string(row);
+            for (const char* channel : {".R", ".G", ".B", ".A"}) {
+                const std::string beauty = std::string("beauty") + channel;
+                const std::string eye = std::string("rgba") + channel;
+                EXPECT_EQ(continued.at(beauty, x, row), continued.at(eye, x, row)) << beauty << at;
+                EXPECT_EQ(continued.at(beauty, x, row), plain.at(beauty, x, row)) << beauty << at;
+                EXPECT_EQ(continued.at(eye, x, row), plain.at(eye, x, row)) << eye << at;
+            }
+            expectVector(layer(continued, "behind", x, row), wallHit(x, row), "behind" + at);
+            if (!onBall(continued, x, row)) {
+                continue;
+            }
+            ++ballPixels;
+            expectVector(layer(continued, "black", x, row), {0, 0, 0}, "black" + at);
+            // Where the sun reaches, the ball's Lambert colour: its surface colour
+            // times a positive factor.
+            const Vector beauty = layer(continued, "beauty", x, row);
+            if (beauty.x > 0.0) {
+                ++litBallPixels;
+                expectVector({beauty.y / beauty.x, beauty.z / beauty.x, continued.at("beauty.A", x, row)},
+                             {0.5 / 0.9, 0.2 / 0.9, 1.0}, "ball colour" + at);
+            }
+        }
+    }
+    EXPECT_GT(ballPixels, 100);
+    EXPECT_GT(litBallPixels, ballPixels / 2);
+}
+
 } // namespace

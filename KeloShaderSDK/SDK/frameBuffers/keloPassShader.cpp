@@ -1,6 +1,7 @@
 #include "keloPassShader.h"
 
 #include "keloConstants.h"
+#include "keloPassContinuationSnapshot.h"
 
 namespace {
 
@@ -14,6 +15,21 @@ miInteger passOutputMode(miState* state) {
 // at the threshold compare as the base library's do.
 miScalar transparencyLuminance(const miColor& t) {
     return VORN_LUMINANCE_GREEN * t.g + VORN_LUMINANCE_RED * t.r + VORN_LUMINANCE_BLUE * t.b;
+}
+
+// Continues the sample's ray for the passes only. What the ray passes through
+// writes its own pass values, but the sample's records, FrameBufferState and
+// base-state accumulators are put back as they were. False when no ray was
+// traced.
+bool continueForPasses(miState* state, FrameBufferState& fbState) {
+    const kelo::PassContinuationSnapshot snapshot(state, fbState);
+    if (!snapshot.taken()) {
+        return false;
+    }
+    fbState.flags |= FBS_TRACING_FOR_PASSES;
+    miColor discarded{0.0f, 0.0f, 0.0f, 0.0f};
+    mi_trace_continue(&discarded, state);
+    return true;
 }
 
 } // namespace
@@ -68,13 +84,11 @@ void skipNonContributingObject(miState* state, const PassShaderParameters& head,
     if (fbState == nullptr || (fbState->flags & FBS_BEHIND_TRACED) != 0) {
         return;
     }
-    // The continued ray runs for the passes only; afterwards the sample counts
-    // as traced behind, so no later pass shader continues it again.
-    const miUint before = fbState->flags;
-    fbState->flags = before | FBS_TRACING_FOR_PASSES;
-    miColor discarded{0.0f, 0.0f, 0.0f, 0.0f};
-    mi_trace_continue(&discarded, state);
-    fbState->flags = before | FBS_BEHIND_TRACED;
+    // Afterwards the sample counts as traced behind, so no later pass shader
+    // continues it again.
+    if (continueForPasses(state, *fbState)) {
+        fbState->flags |= FBS_BEHIND_TRACED;
+    }
 }
 
 } // namespace kelo

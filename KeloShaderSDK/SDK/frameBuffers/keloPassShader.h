@@ -3,7 +3,8 @@
 // buffer of one non-material pass; there are no frame-buffer records, levels or
 // end-of-sample writes for these passes. An object whose instance does not take
 // part in the pass gets black, or lets the ray continue once per sample so that
-// what lies behind it can fill the pass.
+// what lies behind it can fill the pass; the sample's frame-buffer records come
+// out of that ray as they went in.
 //
 // A family instantiates it with its value type, parameter block, computation
 // and eye-ray filter:
