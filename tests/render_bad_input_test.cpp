@@ -2,6 +2,8 @@
 // what is wrong, exit code 2, and no output directory.
 #include "render_run.h"
 
+#include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,13 +27,33 @@ std::string scene(const std::string& engineParameters, const std::string& object
 }
 
 const std::string goodEngine = R"({"color": {"connect": "white"}, "alpha": 1})";
+// A JSON value nested `depth` arrays deep.
+std::string nested(size_t depth) {
+    return std::string(depth, '[') + "1" + std::string(depth, ']');
+}
+
+// A scene of the largest resolution whose image has `layers` layers.
+std::string hugeImage(int layers) {
+    std::string names;
+    for (int k = 1; k < layers; ++k) {
+        names += (k > 1 ? ", \"" : "\"") + std::to_string(k) + "\"";
+    }
+    return R"({"camera": {"resolution": [16384, 16384], "nonMaterialPasses": [)" + names + "]}}";
+}
+
+void makeDirectory(const ScratchDirectory& scratch, const std::string& name) {
+    std::filesystem::remove(scratch.file(name));
+    std::filesystem::create_directory(scratch.file(name));
+}
+
 const std::string goodObject =
     R"({"name": "ball", "sphere": {"center": [0, 0, -3], "radius": 1}, "material": "white"})";
 
 struct BadScene {
     const char* what;
     std::string text;
-    std::string message; // after "vornrender: FILE: "
+    std::string message; // the start of what follows "vornrender: FILE: " on the one line
+    std::function<void(const ScratchDirectory&)> prepare = {};
 };
 
 TEST(RenderBadInput, EachFaultGivesOneMessageAndNothingIsWritten) {
@@ -49,7 +71,37 @@ TEST(RenderBadInput, EachFaultGivesOneMessageAndNothingIsWritten) {
         {"missing connection", scene(R"({"color": {"connect": "nobody"}})", goodObject),
          "/shaders/1/parameters/color: no shader instance is named \"nobody\""},
         {"missing mesh file", scene(goodEngine, R"({"name": "m", "mesh": {"file": "absent.json"}})"),
-         "/objects/0/mesh/file: cannot open the mesh file \"absent.json\""},
+         "/objects/0/mesh/file: cannot open the mesh file \"absent.json\" (no such file)"},
+        {"mesh file is a directory", scene(goodEngine, R"({"name": "m", "mesh": {"file": "meshes"}})"),
+         "/objects/0/mesh/file: cannot open the mesh file \"meshes\" (it is a directory)",
+         [](const ScratchDirectory& scratch) { makeDirectory(scratch, "meshes"); }},
+        {"scene is a directory", "", "cannot open the scene file (it is a directory)",
+         [](const ScratchDirectory& scratch) { makeDirectory(scratch, "bad.json"); }},
+        {"number beyond a double", R"({"camera": {"resolution": [2, 2], "focal": -1e999}})",
+         "not valid JSON: number overflow parsing '-1e999'"},
+        {"deep parameters", scene(R"({"color": )" + nested(100000) + "}", goodObject),
+         "/shaders/1/parameters/color/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/"
+         "0/0/0/"
+         "0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0: arrays and objects nest deeper than 64 levels"},
+        {"deep base", R"({"camera": {"resolution": [2, 2]}, "base": {"filterMode": )" + nested(100000) + "}}",
+         "/base/filterMode/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/"
+         "0/0/0/"
+         "0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0/0: arrays and objects nest deeper than 64 levels"},
+        {"image beyond memory", hugeImage(200),
+         "/camera/resolution: the image needs about 1718.0 GB (200 layers of 16384 x 16384 RGBA floats, held "
+         "twice while written), more than the "},
+        {"surface as lens",
+         R"({"camera": {"resolution": [2, 2], "lens": "lambert"},
+             "shaders": [{"name": "lambert", "shader": "keloVornLambert"}]})",
+         "/camera/lens: the shader instance \"lambert\" (keloVornLambert, result struct) cannot be a lens "
+         "shader, "
+         "which takes a color result"},
+        {"surface as state shader",
+         R"({"options": {"stateShaders": ["lambert"]}, "camera": {"resolution": [2, 2]},
+             "shaders": [{"name": "lambert", "shader": "keloVornLambert"}]})",
+         "/options/stateShaders/0: the shader instance \"lambert\" (keloVornLambert, result struct) cannot "
+         "be a "
+         "state shader, which takes a color result"},
         {"mesh index",
          scene(goodEngine, R"({"name": "m", "mesh": {"positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0]],
                                                                   "triangles": [[0, 1, 3]]}})"),
@@ -66,9 +118,15 @@ TEST(RenderBadInput, EachFaultGivesOneMessageAndNothingIsWritten) {
     for (const BadScene& bad : cases) {
         ScratchDirectory scratch;
         const std::string file = scratch.write("bad.json", bad.text);
+        if (bad.prepare) {
+            bad.prepare(scratch);
+        }
         const auto run = runVornrender(scratch, "'" + file + "' -o '" + scratch.file("out") + "'");
         EXPECT_EQ(run.exitCode, 2) << bad.what << ": " << run.err;
-        EXPECT_EQ(run.err, "vornrender: " + file + ": " + bad.message + "\n") << bad.what;
+        const std::string line = "vornrender: " + file + ": " + bad.message;
+        EXPECT_EQ(run.err.substr(0, line.size()), line) << bad.what;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << bad.what << ": " << run.err;
+        EXPECT_EQ(run.err.back(), '\n') << bad.what;
         EXPECT_FALSE(std::filesystem::exists(scratch.file("out"))) << bad.what;
     }
 }
