@@ -90,6 +90,41 @@ TEST(RenderBadInput, EachFaultGivesOneMessageAndNothingIsWritten) {
         {"image beyond memory", hugeImage(200),
          "/camera/resolution: the image needs about 1718.0 GB (200 layers of 16384 x 16384 RGBA floats, held "
          "twice while written), more than the "},
+        {"connection cycle", scene(R"({"color": {"connect": "engine"}})", goodObject),
+         "/shaders/1/parameters: the connections of \"engine\" run in a cycle"},
+        {"state shader as a material's shader",
+         R"({"camera": {"resolution": [2, 2]}, "shaders": [{"name": "misused", "shader": "keloFrameBufferState"}],
+             "materials": [{"name": "m", "shader": "misused"}]})",
+         "/shaders/0: the shader instance \"misused\" (keloFrameBufferState) failed as it was created: "
+         "error: "
+         "keloFrameBufferState(): Not invoked as state shader. Could be a version mismatch. Re-export the "
+         ".mi"},
+        {"integer beyond 32 bits",
+         R"({"camera": {"resolution": [2, 2]},
+             "shaders": [{"name": "w", "shader": "keloVornWriteToColorBuffer", "parameters": {"bufferIndex": 4294967296}}]})",
+         "/shaders/0/parameters/bufferIndex: the integer 4294967296 is outside [-2147483648, 2147483647]"},
+        {"boolean beyond 32 bits",
+         R"({"camera": {"resolution": [2, 2]},
+             "shaders": [{"name": "l", "shader": "foreignPointLight", "parameters": {"shadows": 4294967296}}]})",
+         "/shaders/0/parameters/shadows: the boolean 4294967296 is outside [-2147483648, 2147483647]"},
+        {"scalar beyond a float", scene(R"({"alpha": 1e300})", goodObject),
+         "/shaders/1/parameters/alpha: the number 1e+300 is beyond the range of a float"},
+        {"colour beyond a float", scene(R"({"color": [1, -1e39, 0]})", goodObject),
+         "/shaders/1/parameters/color/1: the number -1e+39 is beyond the range of a float"},
+        {"vector beyond a float",
+         scene(goodEngine, R"({"name": "b", "sphere": {"center": [0, 1e300, 0], "radius": 1}})"),
+         "/objects/0/sphere/center/1: the number 1e+300 is beyond the range of a float"},
+        {"preview names collide",
+         R"({"camera": {"resolution": [2, 2], "frameBuffers": [{"frameBuffer": "a.b", "passType": 0},
+                                                                {"frameBuffer": "a_b", "passType": 1}]}})",
+         "/camera/frameBuffers/1/frameBuffer: the frame buffer \"a_b\" would write the same files as the "
+         "frame "
+         "buffer \"a.b\" (\"a_b\" in their names)"},
+        {"preview named as the contact sheet",
+         R"({"camera": {"resolution": [2, 2], "nonMaterialPasses": ["contact"]}})",
+         "/camera/nonMaterialPasses/0: the frame buffer \"contact\" would write the same files as the "
+         "contact "
+         "sheet (\"contact\" in their names)"},
         {"surface as lens",
          R"({"camera": {"resolution": [2, 2], "lens": "lambert"},
              "shaders": [{"name": "lambert", "shader": "keloVornLambert"}]})",
@@ -127,8 +162,40 @@ TEST(RenderBadInput, EachFaultGivesOneMessageAndNothingIsWritten) {
         EXPECT_EQ(run.err.substr(0, line.size()), line) << bad.what;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << bad.what << ": " << run.err;
         EXPECT_EQ(run.err.back(), '\n') << bad.what;
+        EXPECT_EQ(run.out, "memory: every block released\npins: none\n") << bad.what;
         EXPECT_FALSE(std::filesystem::exists(scratch.file("out"))) << bad.what;
     }
+}
+
+// A light whose shader is a material that samples lights calls itself without
+// end; the host cuts the chain off and the render fails instead of the stack.
+TEST(RenderBadInput, AShaderChainThatCallsItselfIsCutOff) {
+    std::string text = scene(goodEngine, goodObject);
+    text.replace(text.rfind('}'), 1, R"(, "lights": [{"name": "loop", "shader": "white"}]})");
+    ScratchDirectory scratch;
+    const auto run =
+        runVornrender(scratch, "'" + scratch.write("loop.json", text) + "' -o '" + scratch.file("out") + "'");
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("shader calls nest deeper than 256 at foreignDiffuse"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("vornrender: the render reported "), std::string::npos) << run.err;
+}
+
+// A file that cannot be written is found before the render, and nothing else is written.
+TEST(RenderBadInput, AnUnwritableOutputIsRefusedBeforeRendering) {
+    ScratchDirectory scratch;
+    const std::string file = scratch.write("good.json", scene(goodEngine, goodObject));
+    std::filesystem::create_directories(scratch.file("out/good.rgba.png"));
+    const auto run = runVornrender(scratch, "'" + file + "' -o '" + scratch.file("out") + "'");
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.err, "vornrender: cannot write " + scratch.file("out/good.rgba.png") +
+                           ": something other than a file has that name\n");
+    size_t entries = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.file("out"))) {
+        EXPECT_EQ(entry.path().filename(), "good.rgba.png");
+        ++entries;
+    }
+    EXPECT_EQ(entries, 1u);
 }
 
 } // namespace
