@@ -71,13 +71,17 @@ JsonFileFault readJsonFile(const std::string& path, nlohmann::json& json, std::s
     if (!readText(path, text, detail)) {
         return JsonFileFault::cannotOpen;
     }
+    return parseJsonText(text, json, detail) ? JsonFileFault::none : JsonFileFault::notJson;
+}
+
+bool parseJsonText(const std::string& text, nlohmann::json& json, std::string& detail) {
     try {
         json = nlohmann::json::parse(text);
     } catch (const nlohmann::json::exception& problem) {
         detail = parseProblem(problem);
-        return JsonFileFault::notJson;
+        return false;
     }
-    return JsonFileFault::none;
+    return true;
 }
 
 void checkJsonNesting(const nlohmann::json& json, const std::string& path) {

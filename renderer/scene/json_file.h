@@ -17,6 +17,9 @@ enum class JsonFileFault { none, cannotOpen, notJson };
 // Parses the file into `json`; a fault other than none comes with what is wrong in `detail`.
 JsonFileFault readJsonFile(const std::string& path, nlohmann::json& json, std::string& detail);
 
+// The text of such a file; false with what is wrong in `detail` when it is not JSON.
+bool parseJsonText(const std::string& text, nlohmann::json& json, std::string& detail);
+
 // Throws a SceneError at the first value nested deeper than deepestJsonNesting;
 // `path` is the JSON path of `json`.
 void checkJsonNesting(const nlohmann::json& json, const std::string& path);
