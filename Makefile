@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 .PHONY: demo test build
 
 build:
-	scripts/setup.sh $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	scripts/setup.sh $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_WERROR=ON
 
 demo: build
 	scripts/demo.sh $(BUILD)

@@ -3,6 +3,7 @@
 // and 1), and arbitrary pass masks through contributesToPass. Besides crashes,
 // a leaked block, a pin left behind or a misuse of the renderer interface
 // (other than a scene tag naming nothing) aborts the run.
+#include "fuzz_leftovers.h"
 #include "host.h"
 #include "keloFrameBufferState.h"
 #include "keloFrameBufferWriters.h"
@@ -221,15 +222,8 @@ void checkMasks(const std::string& mask) {
     (void)sink;
 }
 
-void failOnLeftovers(Host& host) {
-    if (!host.memory().liveBlocks().empty()) {
-        std::fprintf(stderr, "leaked memory:\n%s", host.memory().leakReport().c_str());
-        std::abort();
-    }
-    if (!host.database().pinnedItems().empty()) {
-        std::fprintf(stderr, "tag %u is still pinned\n", host.database().pinnedItems()[0].tag);
-        std::abort();
-    }
+void failOnMisuse(Host& host) {
+    vorn::fuzz::failOnLeftovers(host);
     for (const vorn::host::HostError& error : host.errors().entries()) {
         if (error.kind != vorn::host::Misuse::unknownTag) {
             std::fprintf(stderr, "host error (%s): %s\n", vorn::host::misuseName(error.kind),
@@ -278,6 +272,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     renderState(host, state, levels);
 
     checkMasks(mask);
-    failOnLeftovers(host);
+    failOnMisuse(host);
     return 0;
 }

@@ -141,24 +141,6 @@ TEST(RenderScene, ShadowRaysRunEveryOccludersShadowShader) {
     }
 }
 
-TEST(RenderScene, LibraryErrorsArePrintedWithTheirChannelAndTheRenderGoesOn) {
-    // The init state shader used as a material's engine reports it is not run as a state shader.
-    std::string scene = passScene;
-    const std::string engine = R"("materials": [{"name": "flat", "shader": "engine"}])";
-    scene.replace(scene.find(engine), engine.size(),
-                  R"("materials": [{"name": "flat", "shader": "misused"}])");
-    const std::string shaders = R"("shaders": [)";
-    scene.replace(scene.find(shaders), shaders.size(),
-                  R"("shaders": [{"name": "misused", "shader": "keloFrameBufferInit"},)");
-    ScratchDirectory scratch;
-    const Rendered rendered = render(scratch, scene);
-    EXPECT_EQ(rendered.run.exitCode, 0) << rendered.run.err;
-    EXPECT_NE(rendered.run.err.find("error: keloFrameBufferInit(): Not invoked as state shader."),
-              std::string::npos)
-        << rendered.run.err;
-    EXPECT_TRUE(rendered.readError.empty()) << rendered.readError;
-}
-
 // Area-light samples and several samples per pixel: every number comes from the
 // pixel's sample, never from the thread that rendered it.
 const char* const sampledScene = R"({

@@ -189,7 +189,9 @@ TriangleBox strip(miUint count, miScalar area) {
     const miScalar height = 2.0f * area;
     for (miUint k = 0; k < count; ++k) {
         const auto x = static_cast<miScalar>(k);
-        box.positions.insert(box.positions.end(), {{x, 0, 0}, {x + 1, 0, 0}, {x, height, 0}});
+        box.positions.push_back({x, 0, 0});
+        box.positions.push_back({x + 1, 0, 0});
+        box.positions.push_back({x, height, 0});
         box.triangles.push_back({3 * k, 3 * k + 1, 3 * k + 2});
     }
     return box;

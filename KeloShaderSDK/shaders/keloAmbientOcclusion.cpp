@@ -2,6 +2,7 @@
 // as a blend of an occluded and an unoccluded colour, lit by the environment,
 // or as the direction the renderer returns, mapped into [0, 1].
 #include "keloConstants.h"
+#include "keloCountLimits.h"
 #include "keloPassShader.h"
 #include "keloVectorMath.h"
 
@@ -60,7 +61,8 @@ OcclusionSettings settingsOf(miState* state, const AmbientOcclusionParameters& p
     if (!kelo::readParameter(state, paras.useCustomSettings)) {
         return settings;
     }
-    const miInteger rays = kelo::readParameter(state, paras.rayCount);
+    const miInteger rays =
+        kelo::boundedCount(kelo::readParameter(state, paras.rayCount), kelo::mostOcclusionRays);
     if (rays != 0) {
         settings.options.rays = rays;
     }

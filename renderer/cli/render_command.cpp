@@ -2,6 +2,7 @@
 
 #include "progress_display.h"
 #include "render_output.h"
+#include "reported_errors.h"
 #include "scene_loader.h"
 #include "shader_library.h"
 
@@ -49,6 +50,26 @@ void reportSpeed(const host::RenderedImage& image, int threads, std::ostream& ou
         << " threads: " << std::setprecision(0) << perSecond << " samples/s\n";
 }
 
+// What the loading recorded, which the echo was off for: the scene's one
+// message stays the only line of a refused scene.
+void echoRecorded(host::Host& host, std::ostream& err) {
+    for (const host::Message& message : host.messages().all()) {
+        err << host::echoLine(message) << '\n';
+    }
+    for (const host::HostError& error : host.errors().entries()) {
+        err << host::echoLine(error) << '\n';
+    }
+}
+
+// Errors reported while rendering: a render that had any failed.
+bool reportRenderErrors(const host::ReportedErrors& before, std::ostream& err) {
+    const size_t errors = before.since(host::Host::instance()).size();
+    if (errors > 0) {
+        err << "vornrender: the render reported " << errors << (errors == 1 ? " error\n" : " errors\n");
+    }
+    return errors == 0;
+}
+
 // Runs the shader exits, then lists what the host still holds; true when that is nothing.
 bool reportLeftovers(std::ostream& out) {
     host::Host& host = host::Host::instance();
@@ -64,6 +85,38 @@ bool reportLeftovers(std::ostream& out) {
     return blocks.empty() && pinned.empty();
 }
 
+// Loads, checks the output, renders and writes; the exit code, before the host's leftovers.
+int renderScene(const RenderCommand& command, std::ostream& out, std::ostream& err) {
+    host::Host& host = host::Host::instance();
+    scene::ExportedScene scene;
+    std::string error;
+    if (!scene::loadScene(command.scene, {command.threads, command.samplesPerPixel}, host, scene, error)) {
+        err << "vornrender: " << error << '\n';
+        return 2;
+    }
+    const std::string stem = std::filesystem::path(command.scene).stem().string();
+    const std::vector<std::string> files =
+        renderOutputFiles(command.output, stem, host::bufferNames(*scene.traced));
+    if (!prepareRenderOutput(command.output, files, error)) {
+        err << "vornrender: " << error << '\n';
+        return 1;
+    }
+    echoRecorded(host, err);
+    host.setEcho(true);
+    const host::ReportedErrors beforeRender(host);
+    const host::RenderedImage image = renderWithProgress(scene, err);
+    const bool renderClean = reportRenderErrors(beforeRender, err);
+    if (!writeRenderOutput(image, files, error)) {
+        err << "vornrender: " << error << '\n';
+        return 1;
+    }
+    for (const std::string& file : files) {
+        out << "wrote " << file << '\n';
+    }
+    reportSpeed(image, scene.settings.threads, out);
+    return renderClean ? 0 : 1;
+}
+
 } // namespace
 
 int runRenderCommand(const RenderCommand& command, std::ostream& out, std::ostream& err) {
@@ -71,28 +124,10 @@ int runRenderCommand(const RenderCommand& command, std::ostream& out, std::ostre
     if (!loadLibraries(command, libraries, err)) {
         return 1;
     }
-    host::Host& host = host::Host::instance();
-    host.setEcho(true);
-    scene::ExportedScene scene;
-    std::string error;
-    if (!scene::loadScene(command.scene, {command.threads, command.samplesPerPixel}, host, scene, error)) {
-        err << "vornrender: " << error << '\n';
-        return 2;
-    }
-    const host::RenderedImage image = renderWithProgress(scene, err);
-    std::vector<std::string> written;
-    const std::string stem = std::filesystem::path(command.scene).stem().string();
-    const bool wrote = writeRenderOutput(image, command.output, stem, written, error);
-    for (const std::string& file : written) {
-        out << "wrote " << file << '\n';
-    }
-    if (!wrote) {
-        err << "vornrender: " << error << '\n';
-    }
-    reportSpeed(image, scene.settings.threads, out);
+    const int status = renderScene(command, out, err);
     const bool clean = reportLeftovers(out);
-    host.reset();
-    return wrote && clean ? 0 : 1;
+    host::Host::instance().reset();
+    return status != 0 ? status : clean ? 0 : 1;
 }
 
 } // namespace vorn::cli

@@ -19,9 +19,11 @@ struct RenderCommand {
     std::optional<int> samplesPerPixel;
 };
 
-// Exit codes: 0 rendered and clean; 1 the libraries cannot be loaded, a file
-// cannot be written, or the host still holds memory or pins; 2 a bad scene
-// (one message, nothing written).
+// Exit codes: 0 rendered and clean; 1 the libraries cannot be loaded, the
+// output cannot be written, the render reported errors, or the host still
+// holds memory or pins; 2 a bad scene (one message, nothing written). The
+// report of what the host holds follows every loaded library, refused scenes
+// included.
 int runRenderCommand(const RenderCommand& command, std::ostream& out, std::ostream& err);
 
 } // namespace vorn::cli

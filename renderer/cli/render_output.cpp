@@ -2,25 +2,19 @@
 
 #include "contact_sheet.h"
 #include "exr_writer.h"
+#include "layer_file_names.h"
 #include "png_writer.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <system_error>
+#include <unistd.h>
 
 namespace vorn::cli {
 
 namespace {
 
-// A buffer name as part of a file name.
-std::string fileNamePart(const std::string& name) {
-    std::string part = name;
-    for (char& c : part) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == '-' || c == '_';
-        c = plain ? c : '_';
-    }
-    return part;
-}
+namespace fs = std::filesystem;
 
 std::vector<output::ImageLayer> layersOf(const host::RenderedImage& image) {
     std::vector<output::ImageLayer> layers;
@@ -30,38 +24,82 @@ std::vector<output::ImageLayer> layersOf(const host::RenderedImage& image) {
     return layers;
 }
 
-bool writePicture(const std::string& path, const output::RgbPicture& picture,
-                  std::vector<std::string>& written, std::string& error) {
-    if (!output::writePng(path, picture, error)) {
+std::string temporaryName(const std::string& file) {
+    return file + ".partial";
+}
+
+// Every file under its temporary name: the EXR, a preview per layer, the contact sheet.
+bool writeTemporaries(const host::RenderedImage& image, const std::vector<std::string>& files,
+                      std::string& error) {
+    const std::vector<output::ImageLayer> layers = layersOf(image);
+    if (files.size() != layers.size() + 2) {
+        error = "the render has other layers than its files were named for";
         return false;
     }
-    written.push_back(path);
-    return true;
+    if (!output::writeMultiLayerExr(temporaryName(files.front()), layers, error)) {
+        return false;
+    }
+    for (size_t k = 0; k < layers.size(); ++k) {
+        if (!output::writePng(temporaryName(files[k + 1]), output::previewOf(layers[k]), error)) {
+            return false;
+        }
+    }
+    return output::writePng(temporaryName(files.back()), output::contactSheet(layers), error);
+}
+
+void removeTemporaries(const std::vector<std::string>& files) {
+    for (const std::string& file : files) {
+        std::error_code ignored;
+        fs::remove(temporaryName(file), ignored);
+    }
 }
 
 } // namespace
 
-bool writeRenderOutput(const host::RenderedImage& image, const std::string& directory,
-                       const std::string& stem, std::vector<std::string>& written, std::string& error) {
+std::vector<std::string> renderOutputFiles(const std::string& directory, const std::string& stem,
+                                           const std::vector<std::string>& layers) {
+    const std::string base = (fs::path(directory) / stem).string();
+    std::vector<std::string> files{base + ".exr"};
+    for (const std::string& layer : layers) {
+        files.push_back(base + "." + scene::fileNamePart(layer) + ".png");
+    }
+    files.push_back(base + "." + scene::contactSheetFileName + ".png");
+    return files;
+}
+
+bool prepareRenderOutput(const std::string& directory, const std::vector<std::string>& files,
+                         std::string& error) {
     std::error_code problem;
-    std::filesystem::create_directories(directory, problem);
-    if (problem) {
-        error = "cannot create " + directory + ": " + problem.message();
+    fs::create_directories(directory, problem);
+    if (problem || !fs::is_directory(directory) || access(directory.c_str(), W_OK | X_OK) != 0) {
+        error = "cannot write into " + directory + (problem ? ": " + problem.message() : "");
         return false;
     }
-    const std::string base = (std::filesystem::path(directory) / stem).string();
-    const std::vector<output::ImageLayer> layers = layersOf(image);
-    if (!output::writeMultiLayerExr(base + ".exr", layers, error)) {
+    for (const std::string& file : files) {
+        for (const std::string& path : {file, temporaryName(file)}) {
+            if (fs::exists(fs::symlink_status(path)) && !fs::is_regular_file(fs::symlink_status(path))) {
+                error = "cannot write " + path + ": something other than a file has that name";
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+bool writeRenderOutput(const host::RenderedImage& image, const std::vector<std::string>& files,
+                       std::string& error) {
+    if (!writeTemporaries(image, files, error)) {
+        removeTemporaries(files);
         return false;
     }
-    written.push_back(base + ".exr");
-    for (const output::ImageLayer& layer : layers) {
-        if (!writePicture(base + "." + fileNamePart(layer.name) + ".png", output::previewOf(layer), written,
-                          error)) {
+    for (const std::string& file : files) {
+        if (std::rename(temporaryName(file).c_str(), file.c_str()) != 0) {
+            error = "cannot rename " + temporaryName(file) + " to " + file;
+            removeTemporaries(files);
             return false;
         }
     }
-    return writePicture(base + ".contact.png", output::contactSheet(layers), written, error);
+    return true;
 }
 
 } // namespace vorn::cli

@@ -22,12 +22,16 @@ const char* misuseName(Misuse kind) {
     return "misuse";
 }
 
+std::string echoLine(const HostError& error) {
+    return std::string("host error (") + misuseName(error.kind) + "): " + error.text;
+}
+
 void ErrorReport::report(Misuse kind, std::string text) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (echo_) {
-        std::fprintf(stderr, "host error (%s): %s\n", misuseName(kind), text.c_str());
-    }
     entries_.push_back({kind, std::move(text)});
+    if (echo_) {
+        std::fprintf(stderr, "%s\n", echoLine(entries_.back()).c_str());
+    }
 }
 
 std::vector<HostError> ErrorReport::entries() const {

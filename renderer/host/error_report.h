@@ -27,6 +27,9 @@ struct HostError {
     std::string text;
 };
 
+// The error as the echo prints it: "host error (KIND): TEXT".
+VORN_HOST_API std::string echoLine(const HostError& error);
+
 class VORN_HOST_API ErrorReport {
   public:
     void report(Misuse kind, std::string text);

@@ -18,6 +18,21 @@ using ShaderWithArgumentFunction = miBoolean (*)(void*, miState*, void*, void*);
 constexpr int expectedVersion = 2;
 constexpr size_t largestBlock = size_t{1} << 28;
 
+// Shader calls a thread may have running inside one another. Deeper nesting is
+// a chain of shaders that calls itself (a material as its own light, say); it
+// is refused before it can run out of stack.
+constexpr int deepestCallNesting = 256;
+thread_local int callNesting = 0;
+
+class CallNesting {
+  public:
+    CallNesting() { ++callNesting; }
+    ~CallNesting() { --callNesting; }
+    CallNesting(const CallNesting&) = delete;
+    CallNesting& operator=(const CallNesting&) = delete;
+    bool tooDeep() const { return callNesting > deepestCallNesting; }
+};
+
 template <typename Function> Function exportAs(void* symbol) {
     return reinterpret_cast<Function>(symbol);
 }
@@ -163,6 +178,13 @@ miBoolean LifeCycle::callWithArgument(miTag tag, void* result, miState* state, v
         errors_.report(Misuse::badArgument,
                        "shader call: tag " + std::to_string(tag) +
                            (state == nullptr ? " without a state" : " is not a shader instance"));
+        return miFALSE;
+    }
+    const CallNesting nesting;
+    if (nesting.tooDeep()) {
+        errors_.report(Misuse::badArgument, "shader calls nest deeper than " +
+                                                std::to_string(deepestCallNesting) + " at " +
+                                                instance->exports->name + " (a shader chain calls itself)");
         return miFALSE;
     }
     RunningShader running(state, *instance, callType < 0 ? instance->callType : callType);

@@ -20,12 +20,16 @@ const char* channelName(Channel channel) {
     return "message";
 }
 
+std::string echoLine(const Message& message) {
+    return std::string(channelName(message.channel)) + ": " + message.text;
+}
+
 void MessageLog::record(Channel channel, std::string text) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (echo_) {
-        std::fprintf(stderr, "%s: %s\n", channelName(channel), text.c_str());
-    }
     messages_.push_back({channel, std::move(text)});
+    if (echo_) {
+        std::fprintf(stderr, "%s\n", echoLine(messages_.back()).c_str());
+    }
 }
 
 void MessageLog::recordFormatted(Channel channel, const char* format, va_list arguments) {

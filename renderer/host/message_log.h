@@ -20,6 +20,9 @@ struct Message {
     std::string text;
 };
 
+// The message as the echo prints it: "CHANNEL: TEXT".
+VORN_HOST_API std::string echoLine(const Message& message);
+
 class VORN_HOST_API MessageLog {
   public:
     void record(Channel channel, std::string text);

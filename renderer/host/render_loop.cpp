@@ -46,16 +46,6 @@ void samplePosition(int s, int n, double& x, double& y) {
     y -= static_cast<int>(y);
 }
 
-std::vector<std::string> bufferNames(const TracedScene& scene) {
-    std::vector<std::string> names{eyeResultLayer};
-    const miFrameBufferCollection* buffers =
-        Host::instance().frameBuffers().find(scene.camera()->frameBufferSet);
-    if (buffers != nullptr) {
-        names.insert(names.end(), buffers->names.begin(), buffers->names.end());
-    }
-    return names;
-}
-
 // One render thread: its render state, the tiles it takes, the pixels it fills.
 class RenderWorker {
   public:
@@ -201,6 +191,16 @@ void runWorkers(const TracedScene& scene, const std::vector<miRenderContext*>& c
 }
 
 } // namespace
+
+std::vector<std::string> bufferNames(const TracedScene& scene) {
+    std::vector<std::string> names{eyeResultLayer};
+    const miFrameBufferCollection* buffers =
+        Host::instance().frameBuffers().find(scene.camera()->frameBufferSet);
+    if (buffers != nullptr) {
+        names.insert(names.end(), buffers->names.begin(), buffers->names.end());
+    }
+    return names;
+}
 
 RenderedImage render(const TracedScene& scene, const RenderSettings& settings,
                      const RenderProgress& progress) {

@@ -38,6 +38,9 @@ struct RenderedImage {
     double seconds = 0.0;
 };
 
+// The layers a render of the scene gives, in order: the eye results, then the camera's frame buffers.
+VORN_HOST_API std::vector<std::string> bufferNames(const TracedScene& scene);
+
 // Called from the calling thread while the render threads work.
 using RenderProgress = std::function<void(size_t tilesDone, size_t tiles)>;
 

@@ -1,6 +1,10 @@
 #include "camera_reader.h"
 
+#include "layer_file_names.h"
 #include "render_loop.h"
+
+#include <map>
+#include <set>
 
 namespace vorn::scene {
 
@@ -120,6 +124,39 @@ void readClip(const std::optional<JsonNode>& node, CameraSpec& camera) {
     }
 }
 
+// Every frame-buffer name at the nodes, each against the names before it and the reserved files.
+void checkFileNames(const std::vector<JsonNode>& names) {
+    // File name part -> what writes that file.
+    std::map<std::string, std::string> writers{{contactSheetFileName, "the contact sheet"}};
+    std::set<std::string> seen;
+    for (const JsonNode& node : names) {
+        const std::string name = node.string();
+        if (!seen.insert(name).second) {
+            continue; // passes share the frame buffer
+        }
+        const auto [writer, added] = writers.emplace(fileNamePart(name), "the frame buffer \"" + name + "\"");
+        if (!added) {
+            node.fail("the frame buffer \"" + name + "\" would write the same files as " + writer->second +
+                      " (\"" + writer->first + "\" in their names)");
+        }
+    }
+}
+
+std::vector<JsonNode> frameBufferNameNodes(const JsonNode& camera) {
+    std::vector<JsonNode> names;
+    if (const auto passes = camera.find("frameBuffers")) {
+        for (const JsonNode& pass : passes->elements()) {
+            names.push_back(pass.require("frameBuffer"));
+        }
+    }
+    if (const auto passes = camera.find("nonMaterialPasses")) {
+        for (const JsonNode& element : passes->elements()) {
+            names.push_back(element);
+        }
+    }
+    return names;
+}
+
 bool orthographic(const std::optional<JsonNode>& node) {
     const std::string projection = node ? node->string() : "perspective";
     if (projection != "perspective" && projection != "orthographic") {
@@ -150,6 +187,7 @@ CameraSpec readCamera(const JsonNode& node, const SceneNames& names) {
             camera.nonMaterialPasses.push_back(frameBufferName(element));
         }
     }
+    checkFileNames(frameBufferNameNodes(node));
     return camera;
 }
 

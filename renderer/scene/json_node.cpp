@@ -1,6 +1,7 @@
 #include "json_node.h"
 
 #include <cmath>
+#include <limits>
 #include <sstream>
 
 namespace vorn::scene {
@@ -75,9 +76,10 @@ double JsonNode::number() const {
     if (!value_.is_number()) {
         fail("expected a number");
     }
+    // Every number of a scene ends up in a float.
     const double number = value_.get<double>();
-    if (!std::isfinite(number)) {
-        fail("expected a finite number");
+    if (!std::isfinite(number) || std::fabs(number) > std::numeric_limits<float>::max()) {
+        fail("the number " + value_.dump() + " is beyond the range of a float");
     }
     return number;
 }

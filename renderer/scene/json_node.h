@@ -34,6 +34,7 @@ class JsonNode {
     std::vector<JsonNode> elements() const;
 
     bool boolean() const;
+    // A number a float holds.
     double number() const;
     // A number within [minimum, maximum].
     double number(double minimum, double maximum) const;

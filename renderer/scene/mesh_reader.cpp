@@ -1,8 +1,7 @@
 #include "mesh_reader.h"
 
 #include "geometry_bridge.h"
-
-#include <fstream>
+#include "json_file.h"
 
 namespace vorn::scene {
 
@@ -81,15 +80,18 @@ geometry::Mesh inlineMesh(const JsonNode& node) {
 // A mesh file's faults are told with the file and the path inside it.
 geometry::Mesh meshFile(const JsonNode& file, const std::string& directory) {
     const std::string name = file.string();
-    std::ifstream in(directory.empty() ? name : directory + "/" + name);
-    if (!in) {
-        file.fail("cannot open the mesh file \"" + name + "\"");
-    }
-    const nlohmann::json content = nlohmann::json::parse(in, nullptr, false);
-    if (content.is_discarded()) {
-        file.fail("the mesh file \"" + name + "\" is not valid JSON");
+    nlohmann::json content;
+    std::string detail;
+    switch (readJsonFile(directory.empty() ? name : directory + "/" + name, content, detail)) {
+    case JsonFileFault::cannotOpen:
+        file.fail("cannot open the mesh file \"" + name + "\" (" + detail + ")");
+    case JsonFileFault::notJson:
+        file.fail("the mesh file \"" + name + "\" is not valid JSON: " + detail);
+    case JsonFileFault::none:
+        break;
     }
     try {
+        checkJsonNesting(content, "");
         return inlineMesh(JsonNode(content, ""));
     } catch (const SceneError& error) {
         file.fail("in the mesh file \"" + name + "\" at " + error.path() + ": " + error.what());

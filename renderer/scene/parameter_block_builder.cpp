@@ -1,6 +1,9 @@
 #include "parameter_block_builder.h"
 
+#include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <nlohmann/json.hpp>
 
 namespace vorn::scene {
@@ -11,6 +14,16 @@ using host::ParameterDeclaration;
 using host::ParameterType;
 using Kind = ParameterType::Kind;
 using nlohmann::json;
+
+// A number a float holds without becoming infinite.
+bool finiteFloat(const json& value) {
+    const double number = value.get<double>();
+    return std::isfinite(number) && std::fabs(number) <= std::numeric_limits<float>::max();
+}
+
+std::string outsideFloats(const json& value) {
+    return "the number " + value.dump() + " is beyond the range of a float";
+}
 
 class BlockWriter {
   public:
@@ -47,10 +60,26 @@ class BlockWriter {
         return true;
     }
 
-    bool floats(const json& value, size_t offset, size_t count) {
+    bool floats(const json& value, size_t offset, size_t count, const std::string& path) {
         for (size_t i = 0; i < count; ++i) {
+            if (i < value.size() && !finiteFloat(value[i])) {
+                return fail(path + "/" + std::to_string(i), outsideFloats(value[i]));
+            }
             store(offset + 4 * i, i < value.size() ? value[i].get<float>() : 1.0f);
         }
+        return true;
+    }
+
+    // An integer value that a 32-bit word holds.
+    bool word(const json& value, const std::string& path, const char* what, miInteger& word) {
+        const bool fits = value.is_number_unsigned()
+                              ? value.get<unsigned long long>() <= INT32_MAX
+                              : value.get<long long>() >= INT32_MIN && value.get<long long>() <= INT32_MAX;
+        if (!fits) {
+            return fail(path, std::string("the ") + what + " " + value.dump() + " is outside [" +
+                                  std::to_string(INT32_MIN) + ", " + std::to_string(INT32_MAX) + "]");
+        }
+        word = static_cast<miInteger>(value.get<long long>());
         return true;
     }
 
@@ -60,36 +89,61 @@ class BlockWriter {
         }
         switch (type.kind) {
         case Kind::boolean:
-            if (!value.is_boolean() && !value.is_number_integer()) {
-                return fail(path, "expected a boolean");
+            if (value.is_boolean()) {
+                store<miBoolean>(offset, value.get<bool>() ? miTRUE : miFALSE);
+                return true;
             }
-            store<miBoolean>(offset, value.is_boolean() ? value.get<bool>() : value.get<int>() != 0);
-            return true;
+            return booleanNumber(value, offset, path);
         case Kind::integer:
-            if (!value.is_number_integer()) {
-                return fail(path, "expected an integer");
-            }
-            store<miInteger>(offset, value.get<miInteger>());
-            return true;
+            return integer(value, offset, path);
         case Kind::scalar:
             if (!value.is_number()) {
                 return fail(path, "expected a number");
+            }
+            if (!finiteFloat(value)) {
+                return fail(path, outsideFloats(value));
             }
             store<miScalar>(offset, value.get<miScalar>());
             return true;
         case Kind::color:
             return numbers(value, 3, 4, path, "a colour [r, g, b] or [r, g, b, a]") &&
-                   floats(value, offset, 4);
+                   floats(value, offset, 4, path);
         case Kind::vector:
-            return numbers(value, 3, 3, path, "a vector [x, y, z]") && floats(value, offset, 3);
+            return numbers(value, 3, 3, path, "a vector [x, y, z]") && floats(value, offset, 3, path);
         case Kind::transform:
-            return numbers(value, 16, 16, path, "a transform of 16 numbers") && floats(value, offset, 16);
+            return numbers(value, 16, 16, path, "a transform of 16 numbers") &&
+                   floats(value, offset, 16, path);
         case Kind::tag:
             return tag(type, offset, value, path);
         case Kind::structure:
             return structure(type, offset, value, path);
         }
         return fail(path, "unsupported parameter type");
+    }
+
+    // A boolean given as an integer: any non-zero one is true.
+    bool booleanNumber(const json& value, size_t offset, const std::string& path) {
+        miInteger number = 0;
+        if (!value.is_number_integer()) {
+            return fail(path, "expected a boolean");
+        }
+        if (!word(value, path, "boolean", number)) {
+            return false;
+        }
+        store<miBoolean>(offset, number != 0 ? miTRUE : miFALSE);
+        return true;
+    }
+
+    bool integer(const json& value, size_t offset, const std::string& path) {
+        miInteger number = 0;
+        if (!value.is_number_integer()) {
+            return fail(path, "expected an integer");
+        }
+        if (!word(value, path, "integer", number)) {
+            return false;
+        }
+        store<miInteger>(offset, number);
+        return true;
     }
 
     bool connection(size_t offset, const json& value, const std::string& path) {

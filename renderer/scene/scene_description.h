@@ -21,6 +21,7 @@ struct ShaderSpec {
     std::string exportName;
     const host::ShaderDeclaration* declaration = nullptr;
     nlohmann::json parameters = nlohmann::json::object();
+    std::string instancePath;              // of the instance, for messages
     std::string path;                      // of the parameters, for messages
     std::vector<std::string> dependencies; // instances it connects to or names: created first
     miInteger callType = miCT_MATERIAL;    // from how the scene uses it

@@ -5,6 +5,7 @@
 #include "geometry_export.h"
 #include "object_boxes.h"
 #include "parameter_block_builder.h"
+#include "reported_errors.h"
 
 #include <algorithm>
 #include <cstring>
@@ -170,6 +171,7 @@ class SceneExporter {
         if (!buildParameterBlock(*spec.declaration, spec.parameters, spec.path, resolve, block, error)) {
             throw SceneError(spec.path, error);
         }
+        const host::ReportedErrors reported(host_);
         miState state = *host_.serviceState();
         state.camera = camera_;
         state.cameraInstance = cameraInstance_;
@@ -187,7 +189,21 @@ class SceneExporter {
         }
         instance->resultSize = spec.resultSize;
         instance->function.resultSize = spec.resultSize;
+        refuseReportedErrors(spec, reported);
         return tag;
+    }
+
+    // A shader that reports an error while it is created (its init finds itself
+    // misused, say) makes the scene fail.
+    void refuseReportedErrors(const ShaderSpec& spec, const host::ReportedErrors& reported) {
+        const std::vector<std::string> errors = reported.since(host_);
+        if (errors.empty()) {
+            return;
+        }
+        std::string first = errors.front();
+        std::replace(first.begin(), first.end(), '\n', ' ');
+        throw SceneError(spec.instancePath, "the shader instance \"" + spec.name + "\" (" + spec.exportName +
+                                                ") failed as it was created: " + first);
     }
 
     // A user-data element whose first word is the mask's string tag; 0 for no mask.

@@ -1,30 +1,24 @@
 #include "scene_loader.h"
 
+#include "json_file.h"
+
 #include <filesystem>
-#include <fstream>
 
 namespace vorn::scene {
 
 namespace {
 
-// nlohmann's "[json.exception.parse_error.101] parse error at line 1, column 2: ..." without its prefix.
-std::string parseProblem(const nlohmann::json::parse_error& error) {
-    const std::string text = error.what();
-    const size_t at = text.find("parse error ");
-    return at == std::string::npos ? text : text.substr(at + 12);
-}
-
 bool parseFile(const std::string& file, nlohmann::json& json, std::string& error) {
-    std::ifstream in(file);
-    if (!in) {
-        error = file + ": cannot open the scene file";
+    std::string detail;
+    switch (readJsonFile(file, json, detail)) {
+    case JsonFileFault::cannotOpen:
+        error = file + ": cannot open the scene file (" + detail + ")";
         return false;
-    }
-    try {
-        json = nlohmann::json::parse(in);
-    } catch (const nlohmann::json::parse_error& problem) {
-        error = file + ": not valid JSON: " + parseProblem(problem);
+    case JsonFileFault::notJson:
+        error = file + ": not valid JSON: " + detail;
         return false;
+    case JsonFileFault::none:
+        break;
     }
     return true;
 }
@@ -38,6 +32,7 @@ bool loadScene(const std::string& file, const SceneOverrides& overrides, host::H
         return false;
     }
     try {
+        checkJsonNesting(json, "");
         const std::string directory = std::filesystem::path(file).parent_path().string();
         const SceneDescription description =
             readScene(json, directory, overrides,

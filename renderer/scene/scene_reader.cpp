@@ -1,8 +1,10 @@
 #include "scene_reader.h"
 
 #include "camera_reader.h"
+#include "image_memory.h"
 #include "light_reader.h"
 #include "object_reader.h"
+#include "shader_roles.h"
 #include "user_data_reader.h"
 
 #include <climits>
@@ -121,40 +123,6 @@ std::vector<Spec> readList(const std::optional<JsonNode>& node, const Read& read
     return specs;
 }
 
-ShaderSpec* shaderNamed(std::vector<ShaderSpec>& shaders, const std::string& name) {
-    for (ShaderSpec& shader : shaders) {
-        if (shader.name == name) {
-            return &shader;
-        }
-    }
-    return nullptr;
-}
-
-// How the scene uses its shaders decides the call type their init sees; the
-// first use counts.
-void assignRoles(SceneDescription& scene) {
-    const auto assign = [&](const std::string& name, miInteger callType) {
-        ShaderSpec* shader = name.empty() ? nullptr : shaderNamed(scene.shaders, name);
-        if (shader != nullptr && shader->callType == miCT_MATERIAL) {
-            shader->callType = callType;
-        }
-    };
-    for (const std::string& name : scene.options.stateShaders) {
-        assign(name, miCT_STATE);
-    }
-    for (const MaterialSpec& material : scene.materials) {
-        assign(material.shadow, miCT_SHADOW);
-        assign(material.environment, miCT_ENVIRONMENT);
-    }
-    assign(scene.camera.environment, miCT_ENVIRONMENT);
-    for (const LightSpec& light : scene.lights) {
-        ShaderSpec* shader = shaderNamed(scene.shaders, light.shader);
-        if (shader->light.empty()) {
-            shader->light = light.name;
-        }
-    }
-}
-
 void checkSampleCount(const JsonNode& root, const SceneDescription& scene) {
     const long long samples =
         static_cast<long long>(scene.camera.width) * scene.camera.height * scene.options.samplesPerPixel;
@@ -184,8 +152,9 @@ SceneDescription readScene(const nlohmann::json& json, const std::string& direct
                                        [&](const JsonNode& node) { return readLight(node, names); });
     scene.objects = readList<ObjectSpec>(
         root.find("objects"), [&](const JsonNode& node) { return readObject(node, names, directory); });
-    assignRoles(scene);
+    applyShaderRoles(scene);
     checkSampleCount(root, scene);
+    checkImageMemory(scene, availableMemory());
     return scene;
 }
 

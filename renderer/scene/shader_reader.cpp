@@ -102,6 +102,7 @@ ShaderSpec readShader(const JsonNode& node, const SceneNames& names, const Expor
     spec.declaration = &declarationOf(exportName, exports);
     spec.exportName = spec.declaration->name;
     spec.resultSize = resultSizeOf(exportName, *spec.declaration);
+    spec.instancePath = node.path();
     spec.path = node.path() + "/parameters";
     if (const auto parameters = node.find("parameters")) {
         spec.parameters = parameters->value();
@@ -173,6 +174,7 @@ ShaderSpec readBaseSettings(const std::optional<JsonNode>& node, const ExportChe
         throw SceneError("/base", "the base library's shader " + spec.exportName + " is not loaded");
     }
     spec.callType = miCT_STATE;
+    spec.instancePath = "/base";
     spec.path = "/base";
     spec.parameters = baseDefaults();
     if (node) {

@@ -1,5 +1,6 @@
 #include "keloLightShadows.h"
 
+#include "keloCountLimits.h"
 #include "keloLightLoop.h"
 #include "keloParameters.h"
 #include "vorn/mi_shader_api.h"
@@ -33,7 +34,7 @@ miUint rayTracedShadowRays(miState* state, const VornBaseState& base, const Ligh
         !state->options->trace) {
         return 0;
     }
-    const miInteger rays = readParameter(state, *shadow.shadowRays);
+    const miInteger rays = boundedCount(readParameter(state, *shadow.shadowRays), mostShadowRays);
     if (rays <= 0) {
         return 0;
     }

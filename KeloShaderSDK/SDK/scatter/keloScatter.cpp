@@ -1,5 +1,6 @@
 #include "keloScatter.h"
 
+#include "keloCountLimits.h"
 #include "keloParameters.h"
 #include "keloScatterCache.h"
 #include "keloScatterCells.h"
@@ -9,6 +10,8 @@
 
 namespace {
 
+using kelo::boundedCount;
+using kelo::mostScatterDensity;
 using kelo::readParameterOr;
 
 constexpr miScalar weightCut = 1e-5f;
@@ -111,7 +114,7 @@ void compute_scatter(miColor* result, const miColor* scatterColor, const miScala
     if (!(radius > 0.0f)) {
         return;
     }
-    const miInteger density = readParameterOr(state, scatterDensity, 0);
+    const miInteger density = boundedCount(readParameterOr(state, scatterDensity, 0), mostScatterDensity);
     if (isScatterOff(state, density, readParameterOr(state, scatterLimit, 0))) {
         return;
     }

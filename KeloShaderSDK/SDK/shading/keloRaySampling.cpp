@@ -1,5 +1,6 @@
 #include "keloRaySampling.h"
 
+#include "keloCountLimits.h"
 #include "keloFrameBufferLevels.h"
 #include "keloRenderModes.h"
 #include "keloVectorMath.h"
@@ -39,7 +40,8 @@ BlurCone blurCone(miState* state, miScalar blur, miInteger blurLimit, miInteger 
     return {true, static_cast<miScalar>(1.0 - std::cos(b * pi / 2.0))};
 }
 
-int sampleCount(const BlurCone& cone, miInteger rays, miScalar weight, const VornBaseState& base) {
+int sampleCount(const BlurCone& cone, miInteger requested, miScalar weight, const VornBaseState& base) {
+    const miInteger rays = boundedCount(requested, mostBlurRays);
     if (!cone.active || rays < 1) {
         return 1;
     }

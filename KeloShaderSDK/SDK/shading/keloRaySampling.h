@@ -24,7 +24,7 @@ BlurCone blurCone(miState* state, miScalar blur, miInteger blurLimit, miInteger 
 
 // The number of rays for `rays` blurred rays at the importance `weight` (the
 // largest channel of the lowered ray weight): 1 at the low cut-off rising to
-// `rays` at the high one; 1 without blur.
+// `rays` at the high one; 1 without blur. At most mostBlurRays.
 int sampleCount(const BlurCone& cone, miInteger rays, miScalar weight, const VornBaseState& base);
 
 // Directions within a cone, from the renderer's quasi-random samples.

@@ -1,0 +1,26 @@
+// The errors reported since a point in time: the host's own (misuse of the
+// renderer interface) and the messages shaders send on the error and fatal
+// channels. A scene export or a render that reported any has failed.
+#pragma once
+
+#include "host.h"
+
+#include <string>
+#include <vector>
+
+namespace vorn::host {
+
+class VORN_HOST_API ReportedErrors {
+  public:
+    // Counts from what the host holds now.
+    explicit ReportedErrors(Host& host);
+
+    // The errors reported since, as the echo prints them, oldest first.
+    std::vector<std::string> since(Host& host) const;
+
+  private:
+    size_t hostErrors_;
+    size_t messages_;
+};
+
+} // namespace vorn::host
