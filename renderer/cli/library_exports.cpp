@@ -5,6 +5,7 @@
 #include <elf.h>
 #include <fstream>
 #include <iterator>
+#include <utility>
 
 namespace vorn::cli {
 
@@ -69,10 +70,15 @@ bool readLibraryExports(const std::string& path, LibraryExports& exports, std::s
             continue;
         }
         const auto type = ELF64_ST_TYPE(symbol.st_info);
+        std::string name = symbolName(file, strings, symbol.st_name);
+        // Names a sanitizer build adds (__odr_asan.*, __asan_*) are not the library's.
+        if (name.rfind("__", 0) == 0) {
+            continue;
+        }
         if (type == STT_FUNC) {
-            exports.functions.push_back(symbolName(file, strings, symbol.st_name));
+            exports.functions.push_back(std::move(name));
         } else if (type == STT_OBJECT) {
-            exports.data.push_back(symbolName(file, strings, symbol.st_name));
+            exports.data.push_back(std::move(name));
         }
     }
     std::sort(exports.functions.begin(), exports.functions.end());
