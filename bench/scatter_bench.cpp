@@ -72,7 +72,8 @@ struct ScatterScene {
         host::setObjectGeometry(database, object, {sphere});
         const miTag instance = addInstance(database, object);
         // The sphere casts the light samples' shadows.
-        traced.addMesh(meshOf(sphere), {instance, object, 0, 0}, {true, true, true, true, true});
+        traced.addMesh(meshOf(sphere), {instance, object, 0, 0, std::nullopt},
+                       {true, true, true, true, true});
         host.scene().boxMin = {-1.0f, -1.0f, -1.0f};
         host.scene().boxMax = {1.0f, 1.0f, 1.0f};
 

@@ -2,12 +2,14 @@
 #include "contact_sheet.h"
 #include "exr_readback.h"
 #include "exr_writer.h"
+#include "label_colours.h"
 #include "png_writer.h"
 
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace {
@@ -16,9 +18,18 @@ using namespace vorn::output;
 using vorn::test::commandOutput;
 
 ImageLayer gradient(const std::string& name, float scale) {
-    ImageLayer layer{name, 4, 2, std::vector<float>(4 * 2 * 4)};
+    ImageLayer layer{name, 4, 2, std::vector<float>(4 * 2 * 4), {}, false};
     for (size_t i = 0; i < layer.rgba.size(); ++i) {
         layer.rgba[i] = scale * static_cast<float>(i);
+    }
+    return layer;
+}
+
+// A label layer of the labels 0, 1, 2, ... in pixel order.
+ImageLayer labelLayer(const std::string& name) {
+    ImageLayer layer{name, 4, 2, {}, std::vector<uint32_t>(4 * 2), true};
+    for (size_t i = 0; i < layer.labels.size(); ++i) {
+        layer.labels[i] = static_cast<uint32_t>(i);
     }
     return layer;
 }
@@ -49,6 +60,36 @@ TEST_F(ImageOutput, MultiLayerExrHoldsEveryLayerAsFloatChannels) {
     EXPECT_FLOAT_EQ(image.at("beauty.A", 1, 1), 11.5f);
 }
 
+TEST_F(ImageOutput, ALabelLayerIsOneUnsignedIntegerChannel) {
+    const auto path = (directory / "labels.exr").string();
+    std::string error;
+    ASSERT_TRUE(writeMultiLayerExr(path, {gradient("beauty", 0.5f), labelLayer("ids")}, error)) << error;
+    vorn::test::ExrReadback image;
+    ASSERT_TRUE(vorn::test::readExr(path, image, error)) << error;
+    ASSERT_EQ(image.channels.size(), 5u);
+    EXPECT_EQ(image.formats.at("ids.label"), "uint");
+    EXPECT_EQ(image.formats.at("beauty.R"), "float");
+    std::vector<uint32_t> labels;
+    ASSERT_TRUE(vorn::test::readExrLabels(path, "ids.label", (directory / "ids.exr").string(), labels, error))
+        << error;
+    EXPECT_EQ(labels, labelLayer("ids").labels);
+}
+
+TEST_F(ImageOutput, LabelsPreviewInFalseColoursOfTheirOwn) {
+    const RgbPicture preview = previewOf(labelLayer("ids"));
+    std::set<std::array<uint8_t, 3>> colours;
+    for (int y = 0; y < preview.height; ++y) {
+        for (int x = 0; x < preview.width; ++x) {
+            const uint8_t* rgb = preview.pixel(x, y);
+            colours.insert({rgb[0], rgb[1], rgb[2]});
+        }
+    }
+    EXPECT_EQ(colours.size(), 8u) << "eight labels, eight colours";
+    EXPECT_TRUE(colours.count({0, 0, 0})) << "label 0 is black";
+    const std::array<uint8_t, 3> large = labelColour(4000000000u);
+    EXPECT_GT(std::max({large[0], large[1], large[2]}), 100) << "a large label is as visible as a small one";
+}
+
 TEST_F(ImageOutput, MismatchedLayersAreRefusedWithAMessage) {
     ImageLayer small = gradient("small", 1.0f);
     small.width = 2;
@@ -56,6 +97,9 @@ TEST_F(ImageOutput, MismatchedLayersAreRefusedWithAMessage) {
     EXPECT_FALSE(
         writeMultiLayerExr((directory / "bad.exr").string(), {gradient("beauty", 1.0f), small}, error));
     EXPECT_NE(error.find("differ in size"), std::string::npos);
+    ImageLayer shortLabels = labelLayer("ids");
+    shortLabels.labels.pop_back();
+    EXPECT_FALSE(writeMultiLayerExr((directory / "bad.exr").string(), {shortLabels}, error));
     EXPECT_FALSE(std::filesystem::exists(directory / "bad.exr"));
 }
 

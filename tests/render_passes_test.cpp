@@ -1,6 +1,7 @@
 // The render-pass and write-to-buffer shaders in a render by vornrender: run
 // as the extra shaders of a shading engine, they fill the non-material passes
-// and a custom buffer, read back here against the analytic sphere.
+// and a custom buffer, read back here against the analytic sphere; write-to-
+// label shaders fill a label buffer.
 #include "render_run.h"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -279,6 +281,51 @@ TEST(RenderPasses, APassContinuedThroughAnExcludedBallLeavesTheBeautyAlone) {
     }
     EXPECT_GT(ballPixels, 100);
     EXPECT_GT(litBallPixels, ballPixels / 2);
+}
+
+// Two spheres whose engines write the labels 3 and 5 into a label frame buffer.
+const char* const labelScene = R"({
+  "options": {"samplesPerPixel": 4, "stateShaders": ["frameBufferState"]},
+  "camera": {
+    "resolution": [8, 6], "aperture": 1.2, "transform": {"translate": [0, 0, 6]},
+    "frameBuffers": [{"frameBuffer": "ids", "passType": 30}], "labelFrameBuffers": ["ids"]
+  },
+  "shaders": [
+    {"name": "frameBufferState", "shader": "keloFrameBufferState"},
+    {"name": "three", "shader": "keloVornWriteToLabelBuffer",
+     "parameters": {"operation": 3, "writeMode": 2, "factor": 1, "labelValue": 3}},
+    {"name": "five", "shader": "keloVornWriteToLabelBuffer",
+     "parameters": {"operation": 3, "writeMode": 2, "factor": 1, "labelValue": 5}},
+    {"name": "grey", "shader": "foreignDiffuse", "parameters": {"color": [0.5, 0.5, 0.5], "ambient": 0}},
+    {"name": "leftEngine", "shader": "keloVornShadingEngine",
+     "parameters": {"surfaceShader": {"connect": "grey"}, "extraShaders": [{"connect": "three"}]}},
+    {"name": "rightEngine", "shader": "keloVornShadingEngine",
+     "parameters": {"surfaceShader": {"connect": "grey"}, "extraShaders": [{"connect": "five"}]}}
+  ],
+  "materials": [{"name": "left", "shader": "leftEngine"}, {"name": "right", "shader": "rightEngine"}],
+  "objects": [{"name": "l", "sphere": {"center": [-1.2, 0, 0], "radius": 1.1}, "material": "left"},
+              {"name": "r", "sphere": {"center": [1.2, 0, 0], "radius": 1.1}, "material": "right"}]
+})";
+
+// Labels are integers: the layer is a UINT channel, and a pixel whose samples
+// see different labels takes one of them, never a blend of their bits.
+TEST(RenderPasses, ALabelLayerReadsBackAsTheLabelsOfTheScene) {
+    ScratchDirectory scratch;
+    ExrReadback image;
+    ASSERT_NO_FATAL_FAILURE(renderAndRead(scratch, labelScene, image));
+    EXPECT_EQ(image.formats.at("ids.label"), "uint");
+    std::vector<uint32_t> labels;
+    std::string error;
+    ASSERT_TRUE(vorn::test::readExrLabels(scratch.file("out/scene.exr"), "ids.label", scratch.file("ids.exr"),
+                                          labels, error))
+        << error;
+    ASSERT_EQ(labels.size(), static_cast<size_t>(width * height));
+    for (size_t i = 0; i < labels.size(); ++i) {
+        EXPECT_TRUE(labels[i] == 0 || labels[i] == 3 || labels[i] == 5) << labels[i] << " at pixel " << i;
+    }
+    EXPECT_EQ(labels[3 * width + 2], 3u);
+    EXPECT_EQ(labels[3 * width + 5], 5u);
+    EXPECT_EQ(labels[0], 0u) << "the corner sees no object";
 }
 
 } // namespace

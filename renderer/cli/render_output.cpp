@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 std::vector<output::ImageLayer> layersOf(const host::RenderedImage& image) {
     std::vector<output::ImageLayer> layers;
     for (const host::RenderedBuffer& buffer : image.buffers) {
-        layers.push_back({buffer.name, image.width, image.height, buffer.rgba});
+        layers.push_back(
+            {buffer.name, image.width, image.height, buffer.rgba, buffer.labels, buffer.holdsLabels});
     }
     return layers;
 }

@@ -13,6 +13,7 @@ struct Ray {
     Vec3 direction; // unit length
     double tMin = 1e-4;
     double tMax = std::numeric_limits<double>::infinity();
+    double time = 0; // when the ray meets the scene: moving shapes go from time 0 to time 1
 };
 
 struct Hit {

@@ -1,5 +1,7 @@
 #include "scene_geometry.h"
 
+#include "shape_motion.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -31,22 +33,65 @@ bool hitsBounds(const Bounds& bounds, const Ray& ray, const Vec3& inverse, doubl
 } // namespace
 
 uint32_t SceneGeometry::addSphere(const Sphere& sphere) {
-    shapes_.push_back({Kind::sphere, static_cast<uint32_t>(spheres_.size())});
+    const uint32_t shape = addSphere(sphere, sphere);
+    shapes_[shape].moving = false;
+    return shape;
+}
+
+uint32_t SceneGeometry::addSphere(const Sphere& sphere, const Sphere& end) {
+    shapes_.push_back({Kind::sphere, static_cast<uint32_t>(spheres_.size()), true});
     spheres_.push_back(sphere);
+    sphereEnds_.push_back(end);
     return static_cast<uint32_t>(shapes_.size() - 1);
 }
 
 uint32_t SceneGeometry::addPlane(const Plane& plane) {
-    shapes_.push_back({Kind::plane, static_cast<uint32_t>(planes_.size())});
+    const uint32_t shape = addPlane(plane, plane);
+    shapes_[shape].moving = false;
+    return shape;
+}
+
+uint32_t SceneGeometry::addPlane(const Plane& plane, const Plane& end) {
+    shapes_.push_back({Kind::plane, static_cast<uint32_t>(planes_.size()), true});
     planes_.push_back(plane);
+    planeEnds_.push_back(end);
     planeShapes_.push_back(static_cast<uint32_t>(shapes_.size() - 1));
     return planeShapes_.back();
 }
 
 uint32_t SceneGeometry::addMesh(Mesh mesh) {
-    shapes_.push_back({Kind::mesh, static_cast<uint32_t>(meshes_.size())});
+    return addMesh(std::move(mesh), Mesh{});
+}
+
+uint32_t SceneGeometry::addMesh(Mesh mesh, Mesh end) {
+    const bool moving = end.positions.size() == mesh.positions.size() && !mesh.positions.empty() &&
+                        end.normals.size() == mesh.normals.size();
+    if (moving) {
+        end.triangles = mesh.triangles;
+        end.uvs = mesh.uvs;
+    } else {
+        end = Mesh{};
+    }
+    shapes_.push_back({Kind::mesh, static_cast<uint32_t>(meshes_.size()), moving});
     meshes_.push_back(std::move(mesh));
+    meshEnds_.push_back(std::move(end));
     return static_cast<uint32_t>(shapes_.size() - 1);
+}
+
+// A moving primitive is bounded by its poses at times 0 and 1, which enclose every pose between.
+Bounds SceneGeometry::primitiveBounds(uint32_t shape, uint32_t triangle) const {
+    const Shape& entry = shapes_[shape];
+    Bounds bounds;
+    if (entry.kind == Kind::sphere) {
+        bounds = boundsOf(spheres_[entry.index]);
+        bounds.extend(boundsOf(sphereEnds_[entry.index]));
+    } else {
+        bounds = boundsOf(meshes_[entry.index], triangle);
+        if (entry.moving) {
+            bounds.extend(boundsOf(meshEnds_[entry.index], triangle));
+        }
+    }
+    return bounds;
 }
 
 void SceneGeometry::build() {
@@ -55,11 +100,10 @@ void SceneGeometry::build() {
     bounds_ = Bounds{};
     for (uint32_t shape = 0; shape < shapes_.size(); ++shape) {
         if (shapes_[shape].kind == Kind::sphere) {
-            primitives_.push_back({shape, 0, boundsOf(sphere(shape))});
+            primitives_.push_back({shape, 0, primitiveBounds(shape, 0)});
         } else if (shapes_[shape].kind == Kind::mesh) {
-            const Mesh& m = mesh(shape);
-            for (uint32_t t = 0; t < m.triangles.size(); ++t) {
-                primitives_.push_back({shape, t, boundsOf(m, t)});
+            for (uint32_t t = 0; t < mesh(shape).triangles.size(); ++t) {
+                primitives_.push_back({shape, t, primitiveBounds(shape, t)});
             }
         }
     }
@@ -101,24 +145,45 @@ uint32_t SceneGeometry::buildNode(uint32_t first, uint32_t count) {
 }
 
 bool SceneGeometry::intersectPrimitive(const Primitive& primitive, const Ray& ray, Hit& hit) const {
-    const bool found = shapes_[primitive.shape].kind == Kind::sphere
-                           ? intersectSphere(sphere(primitive.shape), ray, hit)
-                           : intersectTriangle(mesh(primitive.shape), primitive.triangle, ray, hit);
+    const Shape& shape = shapes_[primitive.shape];
+    bool found = false;
+    if (shape.kind == Kind::sphere) {
+        const Sphere& sphere = spheres_[shape.index];
+        found = intersectSphere(shape.moving ? sphereAt(sphere, sphereEnds_[shape.index], ray.time) : sphere,
+                                ray, hit);
+    } else if (shape.moving) {
+        const TriangleCorners start = cornersOf(meshes_[shape.index], primitive.triangle);
+        const TriangleCorners end = cornersOf(meshEnds_[shape.index], primitive.triangle);
+        found = intersectTriangle(cornersAt(start, end, ray.time), primitive.triangle, ray, hit);
+    } else {
+        found = intersectTriangle(meshes_[shape.index], primitive.triangle, ray, hit);
+    }
     if (found) {
         hit.shape = primitive.shape;
     }
     return found;
 }
 
-bool SceneGeometry::intersect(const Ray& ray, Hit& hit, const std::vector<uint8_t>* visible) const {
-    auto isVisible = [visible](uint32_t shape) { return visible == nullptr || (*visible)[shape] != 0; };
+bool SceneGeometry::intersectPlanes(const Ray& ray, Hit& hit, const std::vector<uint8_t>* visible) const {
     bool found = false;
     for (uint32_t shape : planeShapes_) {
-        if (isVisible(shape) && intersectPlane(planes_[shapes_[shape].index], ray, hit)) {
+        if (visible != nullptr && (*visible)[shape] == 0) {
+            continue;
+        }
+        const Shape& entry = shapes_[shape];
+        const Plane& plane = planes_[entry.index];
+        if (intersectPlane(entry.moving ? planeAt(plane, planeEnds_[entry.index], ray.time) : plane, ray,
+                           hit)) {
             hit.shape = shape;
             found = true;
         }
     }
+    return found;
+}
+
+bool SceneGeometry::intersect(const Ray& ray, Hit& hit, const std::vector<uint8_t>* visible) const {
+    auto isVisible = [visible](uint32_t shape) { return visible == nullptr || (*visible)[shape] != 0; };
+    bool found = intersectPlanes(ray, hit, visible);
     if (nodes_.empty()) {
         return found;
     }

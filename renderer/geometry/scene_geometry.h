@@ -1,4 +1,7 @@
 // All shapes of a scene with a bounding-volume hierarchy over the finite ones.
+// A shape added with an end pose moves from its first pose at time 0 to the
+// end pose at time 1 (shape_motion.h); a ray meets it where it is at the ray's
+// time, and the hierarchy bounds it over the whole movement.
 #pragma once
 
 #include "shapes.h"
@@ -13,8 +16,13 @@ class SceneGeometry {
 
     // Each returns the new shape's index.
     uint32_t addSphere(const Sphere& sphere);
+    uint32_t addSphere(const Sphere& sphere, const Sphere& end);
     uint32_t addPlane(const Plane& plane);
+    uint32_t addPlane(const Plane& plane, const Plane& end);
     uint32_t addMesh(Mesh mesh);
+    // `end` holds the positions, and the normals when the mesh has them, at
+    // time 1; a mesh whose end does not match its vertices stays where it is.
+    uint32_t addMesh(Mesh mesh, Mesh end);
 
     // Builds the hierarchy; call once after the last shape was added.
     void build();
@@ -27,6 +35,7 @@ class SceneGeometry {
     Kind kind(uint32_t shape) const { return shapes_[shape].kind; }
     const Mesh& mesh(uint32_t shape) const { return meshes_[shapes_[shape].index]; }
     const Sphere& sphere(uint32_t shape) const { return spheres_[shapes_[shape].index]; }
+    bool moving(uint32_t shape) const { return shapes_[shape].moving; }
     // The bounds of the finite shapes.
     const Bounds& bounds() const { return bounds_; }
 
@@ -34,6 +43,7 @@ class SceneGeometry {
     struct Shape {
         Kind kind;
         uint32_t index;
+        bool moving;
     };
     struct Primitive {
         uint32_t shape;
@@ -48,11 +58,16 @@ class SceneGeometry {
 
     uint32_t buildNode(uint32_t first, uint32_t count);
     bool intersectPrimitive(const Primitive& primitive, const Ray& ray, Hit& hit) const;
+    bool intersectPlanes(const Ray& ray, Hit& hit, const std::vector<uint8_t>* visible) const;
+    Bounds primitiveBounds(uint32_t shape, uint32_t triangle) const;
 
     std::vector<Shape> shapes_;
     std::vector<Sphere> spheres_;
+    std::vector<Sphere> sphereEnds_; // per sphere, its pose at time 1
     std::vector<Plane> planes_;
+    std::vector<Plane> planeEnds_;
     std::vector<Mesh> meshes_;
+    std::vector<Mesh> meshEnds_; // per mesh; empty for one that does not move
     std::vector<uint32_t> planeShapes_;
     std::vector<Primitive> primitives_;
     std::vector<Node> nodes_;

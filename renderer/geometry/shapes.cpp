@@ -63,12 +63,24 @@ bool intersectPlane(const Plane& plane, const Ray& ray, Hit& hit) {
     return true;
 }
 
-// Moeller-Trumbore; the geometric normal follows the winding (counter-clockwise front).
-bool intersectTriangle(const Mesh& mesh, uint32_t triangle, const Ray& ray, Hit& hit) {
+TriangleCorners cornersOf(const Mesh& mesh, uint32_t triangle) {
     const Triangle& tri = mesh.triangles[triangle];
-    const Vec3 p0 = mesh.positions[tri.v[0]];
-    const Vec3 e1 = mesh.positions[tri.v[1]] - p0;
-    const Vec3 e2 = mesh.positions[tri.v[2]] - p0;
+    TriangleCorners corners;
+    corners.hasNormals = !mesh.normals.empty();
+    corners.hasUvs = !mesh.uvs.empty();
+    for (int k = 0; k < 3; ++k) {
+        corners.positions[k] = mesh.positions[tri.v[k]];
+        corners.normals[k] = corners.hasNormals ? mesh.normals[tri.v[k]] : Vec3{};
+        corners.uvs[k] = corners.hasUvs ? mesh.uvs[tri.v[k]] : Vec3{};
+    }
+    return corners;
+}
+
+// Moeller-Trumbore; the geometric normal follows the winding (counter-clockwise front).
+bool intersectTriangle(const TriangleCorners& corners, uint32_t triangle, const Ray& ray, Hit& hit) {
+    const Vec3 p0 = corners.positions[0];
+    const Vec3 e1 = corners.positions[1] - p0;
+    const Vec3 e2 = corners.positions[2] - p0;
     const Vec3 p = cross(ray.direction, e2);
     const double determinant = dot(e1, p);
     if (std::fabs(determinant) < 1e-14) {
@@ -97,12 +109,14 @@ bool intersectTriangle(const Mesh& mesh, uint32_t triangle, const Ray& ray, Hit&
     hit.bary[0] = static_cast<float>(b0);
     hit.bary[1] = static_cast<float>(b1);
     hit.bary[2] = static_cast<float>(b2);
-    auto interpolate = [&](const std::vector<Vec3>& values) {
-        return values[tri.v[0]] * b0 + values[tri.v[1]] * b1 + values[tri.v[2]] * b2;
-    };
-    hit.normal = mesh.normals.empty() ? hit.geometricNormal : normalize(interpolate(mesh.normals));
-    hit.uv = mesh.uvs.empty() ? Vec3{b1, b2, 0} : interpolate(mesh.uvs);
+    auto interpolate = [&](const Vec3* values) { return values[0] * b0 + values[1] * b1 + values[2] * b2; };
+    hit.normal = corners.hasNormals ? normalize(interpolate(corners.normals)) : hit.geometricNormal;
+    hit.uv = corners.hasUvs ? interpolate(corners.uvs) : Vec3{b1, b2, 0};
     return true;
+}
+
+bool intersectTriangle(const Mesh& mesh, uint32_t triangle, const Ray& ray, Hit& hit) {
+    return intersectTriangle(cornersOf(mesh, triangle), triangle, ray, hit);
 }
 
 Bounds boundsOf(const Sphere& sphere) {

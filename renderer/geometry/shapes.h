@@ -48,10 +48,23 @@ struct Bounds {
     bool empty() const { return lower.x > upper.x; }
 };
 
+// The corners of one triangle of a mesh, with their normals and texture
+// coordinates when the mesh has them.
+struct TriangleCorners {
+    Vec3 positions[3];
+    Vec3 normals[3];
+    Vec3 uvs[3];
+    bool hasNormals = false;
+    bool hasUvs = false;
+};
+
+TriangleCorners cornersOf(const Mesh& mesh, uint32_t triangle);
+
 // Intersections of one primitive; each fills `hit` and returns true when it is
 // nearer than hit.t and inside the ray's range.
 bool intersectSphere(const Sphere& sphere, const Ray& ray, Hit& hit);
 bool intersectPlane(const Plane& plane, const Ray& ray, Hit& hit);
+bool intersectTriangle(const TriangleCorners& corners, uint32_t triangle, const Ray& ray, Hit& hit);
 bool intersectTriangle(const Mesh& mesh, uint32_t triangle, const Ray& ray, Hit& hit);
 
 Bounds boundsOf(const Sphere& sphere);

@@ -5,8 +5,7 @@
 
 namespace vorn::host {
 
-geometry::Ray eyeRay(const miCamera& camera, const miInstance& cameraInstance, double rasterX,
-                     double rasterY) {
+geometry::Ray eyeRay(const miCamera& camera, const miScalar* cameraToWorld, double rasterX, double rasterY) {
     const double width = camera.aperture;
     const double height = camera.aspect != 0.0f ? camera.aperture / camera.aspect : 0.0;
     const double x = (rasterX - camera.xResolution * 0.5 - camera.xOffset) / camera.xResolution * width;
@@ -20,9 +19,8 @@ geometry::Ray eyeRay(const miCamera& camera, const miInstance& cameraInstance, d
         clipScale = 1.0;
     }
     geometry::Ray ray;
-    ray.origin = toVec3(transformPoint(toMiVector(origin), cameraInstance.toWorld));
-    ray.direction =
-        geometry::normalize(toVec3(transformVector(toMiVector(direction), cameraInstance.toWorld)));
+    ray.origin = toVec3(transformPoint(toMiVector(origin), cameraToWorld));
+    ray.direction = geometry::normalize(toVec3(transformVector(toMiVector(direction), cameraToWorld)));
     ray.tMin = camera.clipNear * clipScale;
     ray.tMax = camera.clipFar * clipScale;
     return ray;

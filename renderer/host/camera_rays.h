@@ -9,8 +9,9 @@
 
 namespace vorn::host {
 
-// The world-space ray through the raster position, clipped to the camera's range.
-geometry::Ray eyeRay(const miCamera& camera, const miInstance& cameraInstance, double rasterX,
-                     double rasterY);
+// The world-space ray through the raster position, clipped to the camera's
+// range, for the camera-to-world matrix (the camera instance's, or the
+// camera's matrix at the sample's time when it moves).
+geometry::Ray eyeRay(const miCamera& camera, const miScalar* cameraToWorld, double rasterX, double rasterY);
 
 } // namespace vorn::host

@@ -11,13 +11,14 @@ miTag FrameBufferSets::create() {
     return tag;
 }
 
-miUint FrameBufferSets::add(miTag set, const std::string& name) {
+miUint FrameBufferSets::add(miTag set, const std::string& name, bool holdsLabels) {
     std::lock_guard<std::mutex> lock(mutex_);
     auto found = sets_.find(set);
     if (found == sets_.end()) {
         return 0;
     }
     found->second->names.push_back(name);
+    found->second->labels.push_back(holdsLabels);
     return static_cast<miUint>(found->second->names.size());
 }
 

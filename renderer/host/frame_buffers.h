@@ -1,6 +1,7 @@
 // Named frame buffers: a camera's collection (miCamera::frameBufferSet) maps
 // names to indices, which start at 1 so that 0 can mean "no such buffer", and
 // the render context holds the four floats of each buffer for the current sample.
+// A label buffer carries an integer label in the bits of its first float.
 #pragma once
 
 #include "host_api.h"
@@ -15,6 +16,7 @@
 
 struct VORN_HOST_API miFrameBufferCollection {
     std::vector<std::string> names; // index i + 1 names names[i]
+    std::vector<bool> labels;       // per name: a label buffer
     // 0 for a null or unknown name.
     miUint index(const char* name) const;
     bool contains(miUint index) const { return index >= 1 && index <= names.size(); }
@@ -31,7 +33,7 @@ class VORN_HOST_API FrameBufferSets {
     explicit FrameBufferSets(Database& database) : database_(database) {}
     miTag create();
     // Appends a buffer to the collection; its index (from 1), or 0 for an unknown collection.
-    miUint add(miTag set, const std::string& name);
+    miUint add(miTag set, const std::string& name, bool holdsLabels = false);
     // Null for an unknown tag.
     miFrameBufferCollection* find(miTag set);
     void clear();

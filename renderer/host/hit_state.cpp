@@ -114,6 +114,7 @@ void fillHitState(miState& state, const TracedScene& scene, const geometry::Ray&
     state.dir = toMiVector(ray.direction);
     state.dist = hit.t;
     state.point = toMiVector(hit.point);
+    state.motion = scene.motionVector(ray, hit);
     faceTheRay(state, hit.normal, hit.geometricNormal, ray.direction);
     state.instance = object.instance;
     state.object = object.object;
@@ -145,6 +146,7 @@ void fillMissState(miState& state, const geometry::Ray& ray) {
     state.dir = toMiVector(ray.direction);
     state.dist = 0.0;
     state.point = toMiVector(ray.origin + ray.direction * 1e6);
+    state.motion = miVector{0.0f, 0.0f, 0.0f};
     state.instance = 0;
     state.object = 0;
     state.material = 0;

@@ -1,7 +1,7 @@
 // Fills a state from the hit of a traced ray: the ray, the hit point, the
 // normals turned to face the ray (the state's invertedNormal records a turn),
-// the instance, object and material, barycentrics, texture space 0 and the
-// surface derivatives, all backed by the depth's hit record.
+// the instance, object and material, barycentrics, texture space 0, the
+// surface derivatives and the motion vector, all backed by the depth's hit record.
 #pragma once
 
 #include "ray.h"

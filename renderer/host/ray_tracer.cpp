@@ -46,10 +46,12 @@ bool checkArguments(const void* result, const miState* state, const char* functi
     return true;
 }
 
-geometry::Ray rayFrom(const miVector& origin, const miVector& direction) {
+// A ray of the state's ray tree, which meets the scene at the state's time.
+geometry::Ray rayFrom(const miState& state, const miVector& origin, const miVector& direction) {
     geometry::Ray ray;
     ray.origin = toVec3(origin);
     ray.direction = geometry::normalize(toVec3(direction));
+    ray.time = state.time;
     return ray;
 }
 
@@ -104,7 +106,7 @@ miBoolean traceSceneRay(miColor* result, miState* state, miInteger rayType, cons
     child->reflectionLevel += reflectionStep;
     child->refractionLevel += refractionStep;
     child->iorIn = state->ior;
-    const geometry::Ray ray = rayFrom(state->point, direction);
+    const geometry::Ray ray = rayFrom(*state, state->point, direction);
     if (!mayTrace(*child, rayType)) {
         fillMissState(*child, ray);
         *result = black;
@@ -122,7 +124,8 @@ miBoolean traceSceneEye(miColor* result, miState* state, const miVector& origin,
     if (child == nullptr) {
         return miFALSE;
     }
-    const miBoolean shaded = shadeRay(thread, *child, rayFrom(origin, direction), RayClass::eye, result);
+    const miBoolean shaded =
+        shadeRay(thread, *child, rayFrom(*state, origin, direction), RayClass::eye, result);
     state->instance = child->instance;
     state->dist = child->dist;
     return shaded;
@@ -136,7 +139,7 @@ miBoolean traceSceneEnvironment(miColor* result, miState* state, const miVector&
     if (child == nullptr) {
         return miFALSE;
     }
-    fillMissState(*child, rayFrom(state->point, direction));
+    fillMissState(*child, rayFrom(*state, state->point, direction));
     return callEnvironment(result, child);
 }
 

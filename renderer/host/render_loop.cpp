@@ -3,6 +3,8 @@
 #include "camera_rays.h"
 #include "geometry_bridge.h"
 #include "host.h"
+#include "label_votes.h"
+#include "matrix_math.h"
 #include "ray_tracer.h"
 #include "render_thread.h"
 #include "scene_freeze.h"
@@ -10,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <thread>
 
 namespace vorn::host {
@@ -46,12 +49,45 @@ void samplePosition(int s, int n, double& x, double& y) {
     y -= static_cast<int>(y);
 }
 
+// The eye results first, then the camera's frame buffers, each without pixels yet.
+std::vector<RenderedBuffer> bufferList(const TracedScene& scene) {
+    std::vector<RenderedBuffer> list{{eyeResultLayer, {}, {}, false}};
+    const miFrameBufferCollection* buffers =
+        Host::instance().frameBuffers().find(scene.camera()->frameBufferSet);
+    if (buffers != nullptr) {
+        for (size_t b = 0; b < buffers->names.size(); ++b) {
+            list.push_back({buffers->names[b], {}, {}, b < buffers->labels.size() && buffers->labels[b]});
+        }
+    }
+    return list;
+}
+
+uint32_t labelOf(const miColor& value) {
+    uint32_t label = 0;
+    std::memcpy(&label, &value.r, sizeof label);
+    return label;
+}
+
+// The eye ray through the raster position at the time, from where the camera is then.
+geometry::Ray eyeRayAt(const TracedScene& scene, double time, double rasterX, double rasterY) {
+    miMatrix moved;
+    const miScalar* cameraToWorld = scene.cameraRecord()->toWorld;
+    if (const std::optional<Movement>& camera = scene.motion().camera()) {
+        matrixAt(*camera, time, moved);
+        cameraToWorld = moved;
+    }
+    geometry::Ray ray = eyeRay(*scene.camera(), cameraToWorld, rasterX, rasterY);
+    ray.time = time;
+    return ray;
+}
+
 // One render thread: its render state, the tiles it takes, the pixels it fills.
 class RenderWorker {
   public:
     RenderWorker(const TracedScene& scene, miRenderContext& context, miUint number, int samples,
                  RenderedImage& image)
-        : thread_(scene, context, number), samples_(samples), image_(image), sums_(image.buffers.size()) {
+        : thread_(scene, context, number), samples_(samples), image_(image), sums_(image.buffers.size()),
+          votes_(image.buffers.size()) {
         template_.version = 2;
         template_.threadNumber = thread_.number();
         template_.camera = scene.camera();
@@ -93,14 +129,21 @@ class RenderWorker {
 
     void renderPixel(int x, int y) {
         std::fill(sums_.begin(), sums_.end(), miColor{});
+        for (LabelVotes& votes : votes_) {
+            votes.clear();
+        }
         for (int s = 0; s < samples_; ++s) {
             renderSample(x, y, s);
         }
         const size_t row = static_cast<size_t>(image_.height - 1 - y);
-        const size_t offset = (row * static_cast<size_t>(image_.width) + static_cast<size_t>(x)) * 4;
+        const size_t index = row * static_cast<size_t>(image_.width) + static_cast<size_t>(x);
         const float scale = 1.0f / static_cast<float>(samples_);
         for (size_t b = 0; b < sums_.size(); ++b) {
-            float* pixel = &image_.buffers[b].rgba[offset];
+            if (image_.buffers[b].holdsLabels) {
+                image_.buffers[b].labels[index] = votes_[b].winner();
+                continue;
+            }
+            float* pixel = &image_.buffers[b].rgba[index * 4];
             pixel[0] = sums_[b].r * scale;
             pixel[1] = sums_[b].g * scale;
             pixel[2] = sums_[b].b * scale;
@@ -119,14 +162,20 @@ class RenderWorker {
         runStateShaders(eye, miSHADERSTATE_SAMPLE_INIT);
         double dx = 0.5, dy = 0.5;
         samplePosition(s, samples_, dx, dy);
-        const TracedScene& scene = thread_.scene();
-        const geometry::Ray ray = eyeRay(*scene.camera(), *scene.cameraRecord(), x + dx, y + dy);
+        const double time = thread_.scene().motion().sampleTime(x, y, s);
+        eye.time = static_cast<miScalar>(time);
+        const geometry::Ray ray = eyeRayAt(thread_.scene(), time, x + dx, y + dy);
         miColor colour{};
         const miBoolean result = shadeEyeRay(eye, ray, &colour);
         runStateShaders(eye, miSHADERSTATE_SAMPLE_EXIT, result);
         add(sums_[0], colour);
         for (size_t b = 1; b < sums_.size(); ++b) {
-            add(sums_[b], context.sample.get(static_cast<miUint>(b)));
+            const miColor value = context.sample.get(static_cast<miUint>(b));
+            if (image_.buffers[b].holdsLabels) {
+                votes_[b].add(labelOf(value));
+            } else {
+                add(sums_[b], value);
+            }
         }
     }
 
@@ -152,6 +201,7 @@ class RenderWorker {
     int samples_;
     RenderedImage& image_;
     std::vector<miColor> sums_;
+    std::vector<LabelVotes> votes_; // used for the label buffers
     miState template_{};
 };
 
@@ -161,8 +211,13 @@ RenderedImage blankImage(const TracedScene& scene) {
     image.width = scene.camera()->xResolution;
     image.height = scene.camera()->yResolution;
     const size_t pixels = static_cast<size_t>(image.width) * static_cast<size_t>(image.height);
-    for (const std::string& name : bufferNames(scene)) {
-        image.buffers.push_back({name, std::vector<float>(pixels * 4, 0.0f)});
+    image.buffers = bufferList(scene);
+    for (RenderedBuffer& buffer : image.buffers) {
+        if (buffer.holdsLabels) {
+            buffer.labels.assign(pixels, 0);
+        } else {
+            buffer.rgba.assign(pixels * 4, 0.0f);
+        }
     }
     return image;
 }

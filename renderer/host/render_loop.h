@@ -4,12 +4,15 @@
 // then the eye ray through the camera is shaded on a fresh state (or handed to
 // the camera's lens shader, which traces it), then opcode 3 with the eye ray's
 // result. The frame buffers of each sample and the eye
-// ray's colour are averaged over the pixel's samples (a box filter).
+// ray's colour are averaged over the pixel's samples (a box filter); a label
+// buffer takes the label most of the samples carry. With motion on, each eye
+// sample has its own time within the shutter, at which its rays meet the scene.
 #pragma once
 
 #include "host_api.h"
 #include "traced_scene.h"
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,7 +30,9 @@ inline constexpr const char* eyeResultLayer = "rgba";
 
 struct RenderedBuffer {
     std::string name;
-    std::vector<float> rgba; // width * height RGBA pixels, row 0 at the top
+    std::vector<float> rgba;      // width * height RGBA pixels, row 0 at the top; empty for labels
+    std::vector<uint32_t> labels; // a label buffer's width * height labels, row 0 at the top
+    bool holdsLabels = false;
 };
 
 struct RenderedImage {

@@ -58,6 +58,7 @@ miScalar sceneOcclusion(const TracedScene& scene, const miState& state,
         quasiRandomSample(uv, &counter, &state, 2, nullptr);
         geometry::Ray ray;
         ray.origin = toVec3(state.point);
+        ray.time = state.time;
         ray.direction = cosineDirection(frame, uv[0], uv[1]);
         if (options.maxDistance > 0) {
             ray.tMax = options.maxDistance;

@@ -45,6 +45,7 @@ const miState* lightStateOf(const miState* state) {
 geometry::Ray rayTowardsLight(const TracedScene& scene, const miState& light, const miVector& from) {
     geometry::Ray ray;
     ray.origin = toVec3(from);
+    ray.time = light.time;
     const TracedLight* traced = scene.light(light.lightInstance);
     if (traced != nullptr && traced->light->kind == 1) {
         ray.direction = geometry::normalize(-toVec3(light.dir));

@@ -1,5 +1,6 @@
 #include "traced_scene.h"
 
+#include "geometry_bridge.h"
 #include "host.h"
 
 namespace vorn::host {
@@ -17,7 +18,9 @@ template <typename Record> Record* recordOf(miTag tag, miInteger type) {
 
 } // namespace
 
-void TracedScene::addVisibility(const Visibility& visibility) {
+// The records of the shape just added.
+void TracedScene::addRecords(const TracedObject& object, const Visibility& visibility) {
+    objects_.push_back(object);
     for (size_t c = 0; c < rayClassCount; ++c) {
         visible_[c].push_back(visibility[c] ? 1 : 0);
     }
@@ -26,21 +29,36 @@ void TracedScene::addVisibility(const Visibility& visibility) {
 void TracedScene::addSphere(const geometry::Sphere& sphere, const TracedObject& object,
                             const Visibility& visibility) {
     geometry_.addSphere(sphere);
-    objects_.push_back(object);
-    addVisibility(visibility);
+    addRecords(object, visibility);
 }
 
 void TracedScene::addPlane(const geometry::Plane& plane, const TracedObject& object,
                            const Visibility& visibility) {
     geometry_.addPlane(plane);
-    objects_.push_back(object);
-    addVisibility(visibility);
+    addRecords(object, visibility);
 }
 
 void TracedScene::addMesh(geometry::Mesh mesh, const TracedObject& object, const Visibility& visibility) {
     geometry_.addMesh(std::move(mesh));
-    objects_.push_back(object);
-    addVisibility(visibility);
+    addRecords(object, visibility);
+}
+
+void TracedScene::addSphere(const geometry::Sphere& sphere, const geometry::Sphere& end,
+                            const TracedObject& object, const Visibility& visibility) {
+    geometry_.addSphere(sphere, end);
+    addRecords(object, visibility);
+}
+
+void TracedScene::addPlane(const geometry::Plane& plane, const geometry::Plane& end,
+                           const TracedObject& object, const Visibility& visibility) {
+    geometry_.addPlane(plane, end);
+    addRecords(object, visibility);
+}
+
+void TracedScene::addMesh(geometry::Mesh mesh, geometry::Mesh end, const TracedObject& object,
+                          const Visibility& visibility) {
+    geometry_.addMesh(std::move(mesh), std::move(end));
+    addRecords(object, visibility);
 }
 
 bool TracedScene::addLight(miTag lightInstance) {
@@ -70,6 +88,11 @@ void TracedScene::build() {
 
 bool TracedScene::intersect(const geometry::Ray& ray, RayClass rayClass, geometry::Hit& hit) const {
     return geometry_.intersect(ray, hit, &visible_[static_cast<size_t>(rayClass)]);
+}
+
+miVector TracedScene::motionVector(const geometry::Ray& ray, const geometry::Hit& hit) const {
+    const std::optional<Movement>& movement = objects_[hit.shape].movement;
+    return motion_.displacement(toMiVector(hit.point), ray.time, movement ? &*movement : nullptr);
 }
 
 const TracedLight* TracedScene::light(miTag instance) const {

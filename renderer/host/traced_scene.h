@@ -6,10 +6,12 @@
 
 #include "host_api.h"
 #include "scene_geometry.h"
+#include "scene_motion.h"
 #include "vorn/mi_state.h"
 
 #include <array>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace vorn::host {
@@ -26,6 +28,7 @@ struct TracedObject {
     miTag object = 0;   // its object item
     miTag material = 0; // its material item, 0 for none
     miUint label = 0;
+    std::optional<Movement> movement; // how the instance moves; none when it stays
 };
 
 struct TracedLight {
@@ -39,12 +42,20 @@ class VORN_HOST_API TracedScene {
     void addSphere(const geometry::Sphere& sphere, const TracedObject& object, const Visibility& visibility);
     void addPlane(const geometry::Plane& plane, const TracedObject& object, const Visibility& visibility);
     void addMesh(geometry::Mesh mesh, const TracedObject& object, const Visibility& visibility);
+    // Shapes that move from their first pose at time 0 to `end` at time 1.
+    void addSphere(const geometry::Sphere& sphere, const geometry::Sphere& end, const TracedObject& object,
+                   const Visibility& visibility);
+    void addPlane(const geometry::Plane& plane, const geometry::Plane& end, const TracedObject& object,
+                  const Visibility& visibility);
+    void addMesh(geometry::Mesh mesh, geometry::Mesh end, const TracedObject& object,
+                 const Visibility& visibility);
     // The light instance must name a light item; false when it does not.
     bool addLight(miTag lightInstance);
     // Without a list of its own an object instance sees every light.
     void setLightList(miTag objectInstance, std::vector<miTag> lights);
     void setCamera(miTag cameraInstance);
     void setStateShaders(std::vector<miTag> shaders) { stateShaders_ = std::move(shaders); }
+    SceneMotion& motion() { return motion_; }
     // Builds the hierarchy; call once after the last shape.
     void build();
 
@@ -59,9 +70,12 @@ class VORN_HOST_API TracedScene {
     miCamera* camera() const { return camera_; }
     const miInstance* cameraRecord() const { return cameraRecord_; }
     const std::vector<miTag>& stateShaders() const { return stateShaders_; }
+    const SceneMotion& motion() const { return motion_; }
+    // The motion vector of a hit at the ray's time.
+    miVector motionVector(const geometry::Ray& ray, const geometry::Hit& hit) const;
 
   private:
-    void addVisibility(const Visibility& visibility);
+    void addRecords(const TracedObject& object, const Visibility& visibility);
 
     geometry::SceneGeometry geometry_;
     std::vector<TracedObject> objects_;                       // per shape
@@ -73,6 +87,7 @@ class VORN_HOST_API TracedScene {
     miCamera* camera_ = nullptr;
     const miInstance* cameraRecord_ = nullptr;
     std::vector<miTag> stateShaders_;
+    SceneMotion motion_;
 };
 
 } // namespace vorn::host

@@ -15,11 +15,29 @@ constexpr const char* channelNames[4] = {"R", "G", "B", "A"};
 bool sameSize(const std::vector<ImageLayer>& layers) {
     for (const auto& layer : layers) {
         if (layer.width != layers.front().width || layer.height != layers.front().height ||
-            layer.rgba.size() != static_cast<size_t>(layer.width) * layer.height * 4) {
+            !layer.complete()) {
             return false;
         }
     }
     return true;
+}
+
+void addColourChannels(const ImageLayer& layer, Imf::Header& header, Imf::FrameBuffer& frameBuffer) {
+    for (int c = 0; c < 4; ++c) {
+        const std::string channel = layer.name + "." + channelNames[c];
+        header.channels().insert(channel, Imf::Channel(Imf::FLOAT));
+        char* base = reinterpret_cast<char*>(const_cast<float*>(layer.rgba.data() + c));
+        frameBuffer.insert(channel, Imf::Slice(Imf::FLOAT, base, sizeof(float) * 4,
+                                               sizeof(float) * 4 * static_cast<size_t>(layer.width)));
+    }
+}
+
+void addLabelChannel(const ImageLayer& layer, Imf::Header& header, Imf::FrameBuffer& frameBuffer) {
+    const std::string channel = layer.name + ".label";
+    header.channels().insert(channel, Imf::Channel(Imf::UINT));
+    char* base = reinterpret_cast<char*>(const_cast<uint32_t*>(layer.labels.data()));
+    frameBuffer.insert(channel, Imf::Slice(Imf::UINT, base, sizeof(uint32_t),
+                                           sizeof(uint32_t) * static_cast<size_t>(layer.width)));
 }
 
 } // namespace
@@ -35,12 +53,10 @@ bool writeMultiLayerExr(const std::string& path, const std::vector<ImageLayer>& 
         Imf::Header header(width, height);
         Imf::FrameBuffer frameBuffer;
         for (const auto& layer : layers) {
-            for (int c = 0; c < 4; ++c) {
-                const std::string channel = layer.name + "." + channelNames[c];
-                header.channels().insert(channel, Imf::Channel(Imf::FLOAT));
-                char* base = reinterpret_cast<char*>(const_cast<float*>(layer.rgba.data() + c));
-                frameBuffer.insert(channel, Imf::Slice(Imf::FLOAT, base, sizeof(float) * 4,
-                                                       sizeof(float) * 4 * static_cast<size_t>(width)));
+            if (layer.holdsLabels) {
+                addLabelChannel(layer, header, frameBuffer);
+            } else {
+                addColourChannels(layer, header, frameBuffer);
             }
         }
         Imf::OutputFile file(path.c_str(), header);

@@ -1,5 +1,6 @@
 // Writes frame buffers as one multi-layer OpenEXR file: layer "name" has the
-// float channels name.R, name.G, name.B and name.A.
+// float channels name.R, name.G, name.B and name.A; a label layer has the one
+// 32-bit unsigned integer channel name.label.
 #pragma once
 
 #include "image_layer.h"

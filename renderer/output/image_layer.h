@@ -1,6 +1,9 @@
-// A rendered frame buffer as float RGBA pixels, row 0 at the top.
+// A rendered frame buffer as float RGBA pixels, or as one integer label per
+// pixel for a label buffer; row 0 at the top.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,9 +13,17 @@ struct ImageLayer {
     std::string name;
     int width = 0;
     int height = 0;
-    std::vector<float> rgba; // width * height * 4 floats
+    std::vector<float> rgba;      // width * height * 4 floats; empty for a label layer
+    std::vector<uint32_t> labels; // width * height labels of a label layer
+    bool holdsLabels = false;
 
     const float* pixel(int x, int y) const { return &rgba[(static_cast<size_t>(y) * width + x) * 4]; }
+    uint32_t label(int x, int y) const { return labels[static_cast<size_t>(y) * width + x]; }
+    // Its pixel values fill the size: four floats, or one label, per pixel.
+    bool complete() const {
+        const size_t pixels = static_cast<size_t>(width) * static_cast<size_t>(height);
+        return holdsLabels ? labels.size() == pixels : rgba.size() == pixels * 4;
+    }
 };
 
 } // namespace vorn::output

@@ -1,5 +1,7 @@
 #include "png_writer.h"
 
+#include "label_colours.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -21,6 +23,9 @@ uint8_t displayValue(float linear) {
 } // namespace
 
 RgbPicture previewOf(const ImageLayer& layer) {
+    if (layer.holdsLabels) {
+        return labelPreview(layer);
+    }
     RgbPicture picture{layer.width, layer.height,
                        std::vector<uint8_t>(static_cast<size_t>(layer.width) * layer.height * 3)};
     for (int y = 0; y < layer.height; ++y) {

@@ -1,8 +1,10 @@
 #include "camera_reader.h"
 
 #include "layer_file_names.h"
+#include "motion_reader.h"
 #include "render_loop.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -165,11 +167,37 @@ bool orthographic(const std::optional<JsonNode>& node) {
     return projection == "orthographic";
 }
 
+// Each must name a frame buffer of a pass or a non-material pass, once.
+std::vector<std::string> readLabelFrameBuffers(const std::optional<JsonNode>& node,
+                                               const CameraSpec& camera) {
+    std::vector<std::string> labels;
+    if (!node) {
+        return labels;
+    }
+    for (const JsonNode& element : node->elements()) {
+        const std::string name = element.name();
+        const bool ofPass = std::any_of(camera.passes.begin(), camera.passes.end(),
+                                        [&](const PassSpec& pass) { return pass.frameBuffer == name; });
+        const bool ofNonMaterialPass =
+            std::find(camera.nonMaterialPasses.begin(), camera.nonMaterialPasses.end(), name) !=
+            camera.nonMaterialPasses.end();
+        if (!ofPass && !ofNonMaterialPass) {
+            element.fail("\"" + name + "\" is no frame buffer of the camera's passes");
+        }
+        if (std::find(labels.begin(), labels.end(), name) != labels.end()) {
+            element.fail("the label frame buffer \"" + name + "\" is listed twice");
+        }
+        labels.push_back(name);
+    }
+    return labels;
+}
+
 } // namespace
 
 CameraSpec readCamera(const JsonNode& node, const SceneNames& names) {
     node.allowOnly({"resolution", "projection", "focal", "aperture", "aspect", "clip", "transform",
-                    "environment", "lens", "frameBuffers", "nonMaterialPasses"});
+                    "motionTransform", "environment", "lens", "frameBuffers", "nonMaterialPasses",
+                    "labelFrameBuffers"});
     CameraSpec camera;
     readResolution(node.require("resolution"), camera);
     camera.orthographic = orthographic(node.find("projection"));
@@ -179,6 +207,7 @@ CameraSpec readCamera(const JsonNode& node, const SceneNames& names) {
         node.number("aspect", 1e-6, 1e6, static_cast<double>(camera.width) / camera.height));
     readClip(node.find("clip"), camera);
     camera.transform = readTransform(node.find("transform"));
+    camera.motionTransform = readMotionTransform(node);
     camera.environment = SceneNames::optionalReference(node, "environment", names.shaders, "shader instance");
     camera.lens = SceneNames::optionalReference(node, "lens", names.shaders, "shader instance");
     camera.passes = readPasses(node.find("frameBuffers"));
@@ -188,6 +217,7 @@ CameraSpec readCamera(const JsonNode& node, const SceneNames& names) {
         }
     }
     checkFileNames(frameBufferNameNodes(node));
+    camera.labelFrameBuffers = readLabelFrameBuffers(node.find("labelFrameBuffers"), camera);
     return camera;
 }
 

@@ -38,27 +38,46 @@ geometry::Mesh worldMesh(geometry::Mesh mesh, const Transform& transform) {
     return mesh;
 }
 
+geometry::Sphere worldSphere(const geometry::Sphere& sphere, const Transform& transform) {
+    return {point(sphere.center, transform), sphere.radius * meanScale(transform)};
+}
+
+geometry::Plane worldPlane(geometry::Plane plane, const Transform& transform) {
+    plane.point = point(plane.point, transform);
+    plane.normal = normal(plane.normal, transform);
+    plane.uAxis = vector(plane.uAxis, transform);
+    plane.vAxis = vector(plane.vAxis, transform);
+    return plane;
+}
+
 } // namespace
 
 void addShape(host::TracedScene& traced, const ObjectSpec& object, const host::TracedObject& record) {
-    const Transform& transform = object.transform;
+    const Transform& start = object.transform;
+    const Transform* end = record.movement && object.motionTransform ? &*object.motionTransform : nullptr;
+    const host::Visibility& visible = object.visible;
     switch (object.kind) {
     case ShapeKind::sphere:
-        traced.addSphere(
-            {point(object.sphere.center, transform), object.sphere.radius * meanScale(transform)}, record,
-            object.visible);
+        if (end != nullptr) {
+            traced.addSphere(worldSphere(object.sphere, start), worldSphere(object.sphere, *end), record,
+                             visible);
+        } else {
+            traced.addSphere(worldSphere(object.sphere, start), record, visible);
+        }
         return;
-    case ShapeKind::plane: {
-        geometry::Plane plane = object.plane;
-        plane.point = point(plane.point, transform);
-        plane.normal = normal(plane.normal, transform);
-        plane.uAxis = vector(plane.uAxis, transform);
-        plane.vAxis = vector(plane.vAxis, transform);
-        traced.addPlane(plane, record, object.visible);
+    case ShapeKind::plane:
+        if (end != nullptr) {
+            traced.addPlane(worldPlane(object.plane, start), worldPlane(object.plane, *end), record, visible);
+        } else {
+            traced.addPlane(worldPlane(object.plane, start), record, visible);
+        }
         return;
-    }
     case ShapeKind::mesh:
-        traced.addMesh(worldMesh(object.mesh, transform), record, object.visible);
+        if (end != nullptr) {
+            traced.addMesh(worldMesh(object.mesh, start), worldMesh(object.mesh, *end), record, visible);
+        } else {
+            traced.addMesh(worldMesh(object.mesh, start), record, visible);
+        }
         return;
     }
 }

@@ -3,6 +3,7 @@
 #include "checked_values.h"
 #include "geometry_bridge.h"
 #include "mesh_reader.h"
+#include "motion_reader.h"
 #include "user_data_reader.h"
 
 #include <climits>
@@ -47,13 +48,14 @@ host::Visibility visibility(const std::optional<JsonNode>& node) {
 } // namespace
 
 ObjectSpec readObject(const JsonNode& node, const SceneNames& names, const std::string& directory) {
-    node.allowOnly({"name", "sphere", "plane", "mesh", "material", "transform", "visible", "lights",
-                    "passMask", "label", "userData"});
+    node.allowOnly({"name", "sphere", "plane", "mesh", "material", "transform", "motionTransform", "visible",
+                    "lights", "passMask", "label", "userData"});
     ObjectSpec object;
     object.name = node.require("name").name();
     readShape(node, directory, object);
     object.material = SceneNames::optionalReference(node, "material", names.materials, "material");
     object.transform = readTransform(node.find("transform"));
+    object.motionTransform = readMotionTransform(node);
     object.visible = visibility(node.find("visible"));
     if (const auto lights = node.find("lights")) {
         object.lights.emplace();

@@ -54,10 +54,12 @@ struct CameraSpec {
     miScalar clipNear = 0.001f;
     miScalar clipFar = 1e6f;
     Transform transform{};
+    std::optional<Transform> motionTransform; // camera to world at time 1
     std::string environment;
     std::string lens;
     std::vector<PassSpec> passes;
     std::vector<std::string> nonMaterialPasses;
+    std::vector<std::string> labelFrameBuffers; // frame buffers holding integer labels
 };
 
 // One element of a user-data chain: its words, the magic first.
@@ -73,6 +75,7 @@ struct ObjectSpec {
     geometry::Mesh mesh;
     std::string material;
     Transform transform{};
+    std::optional<Transform> motionTransform; // object to world at time 1
     host::Visibility visible{true, true, true, true, true};
     std::optional<std::vector<std::string>> lights; // every light when absent
     std::string passMask;
@@ -100,6 +103,9 @@ struct OptionsSpec {
     miInteger threads = 0; // 0: one per core
     std::map<std::string, bool> stringOptions;
     std::vector<std::string> stateShaders;
+    bool motion = false; // the motion switch: objects and the camera move over the shutter
+    double shutterOpen = 0.0;
+    double shutterClose = 1.0;
 };
 
 struct SceneDescription {

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <thread>
 
 namespace vorn::scene {
@@ -62,6 +63,35 @@ class SceneExporter {
         options.samplesPerPixel = spec.samplesPerPixel;
         for (const auto& [name, value] : spec.stringOptions) {
             host_.scene().setBooleanOption(name, value);
+        }
+        exportMotionOptions(options);
+    }
+
+    // The motion switch and the shutter as the options hold them; the tracer moves
+    // things only with the switch on.
+    void exportMotionOptions(miOptions& options) {
+        const OptionsSpec& spec = scene_.options;
+        options.motion = spec.motion ? 1 : 0;
+        options.shutterDelay = static_cast<miScalar>(spec.shutterOpen);
+        options.shutter = static_cast<miScalar>(spec.shutterClose);
+        if (spec.motion) {
+            traced_->motion().setShutter(spec.shutterOpen, spec.shutterClose);
+        }
+    }
+
+    // How an instance with this motion transform moves; none with motion off.
+    std::optional<host::Movement> movementOf(const Transform& start,
+                                             const std::optional<Transform>& end) const {
+        if (!scene_.options.motion || !end) {
+            return std::nullopt;
+        }
+        return host::movementBetween(start.toWorld, end->toWorld);
+    }
+
+    // The instance's motion matrix: the inverse of its transformation at time 1.
+    void setMotionMatrix(miTag instance, const std::optional<Transform>& end) {
+        if (end) {
+            std::memcpy(record<miInstance>(instance).motion, end->toObject, sizeof(miMatrix));
         }
     }
 
@@ -119,10 +149,16 @@ class SceneExporter {
         camera_->yResolution = spec.height;
         camera_->frameBufferSet = host_.frameBuffers().create();
         for (const std::string& name : frameBufferNames()) {
-            host_.frameBuffers().add(camera_->frameBufferSet, name);
+            const bool holdsLabels = std::find(spec.labelFrameBuffers.begin(), spec.labelFrameBuffers.end(),
+                                               name) != spec.labelFrameBuffers.end();
+            host_.frameBuffers().add(camera_->frameBufferSet, name, holdsLabels);
         }
         camera_->userData = frameBufferDataElement();
         cameraInstance_ = createInstance(cameraTag, spec.transform);
+        setMotionMatrix(cameraInstance_, spec.motionTransform);
+        if (const std::optional<host::Movement> movement = movementOf(spec.transform, spec.motionTransform)) {
+            traced_->motion().setCamera(*movement);
+        }
     }
 
     miTag createInstance(miTag item, const Transform& transform) {
@@ -254,8 +290,12 @@ class SceneExporter {
         const miTag item = database_.create(miDB_OBJECT, sizeof(miObject));
         record<miObject>(item).userData = userDataChain(spec.userData);
         record<miObject>(item).label = spec.label;
-        host::setObjectGeometry(database_, item, objectBoxes(spec));
+        const double shutterLength = movementOf(spec.transform, spec.motionTransform)
+                                         ? scene_.options.shutterClose - scene_.options.shutterOpen
+                                         : 0.0;
+        host::setObjectGeometry(database_, item, objectBoxes(spec, shutterLength));
         const miTag tag = createInstance(item, spec.transform);
+        setMotionMatrix(tag, spec.motionTransform);
         miInstance& instance = record<miInstance>(tag);
         instance.material = spec.material.empty() ? 0 : materials_.at(spec.material);
         instance.userData = passMaskElement(spec.passMask);
@@ -280,7 +320,9 @@ class SceneExporter {
             }
             previous = instance;
             const miInstance& record = this->record<miInstance>(instance);
-            addShape(*traced_, spec, {instance, record.item, record.material, spec.label});
+            addShape(*traced_, spec,
+                     {instance, record.item, record.material, spec.label,
+                      movementOf(spec.transform, spec.motionTransform)});
             if (spec.lights) {
                 std::vector<miTag> lights;
                 for (const std::string& name : *spec.lights) {

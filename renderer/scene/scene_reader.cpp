@@ -3,6 +3,7 @@
 #include "camera_reader.h"
 #include "image_memory.h"
 #include "light_reader.h"
+#include "motion_reader.h"
 #include "object_reader.h"
 #include "shader_roles.h"
 #include "user_data_reader.h"
@@ -75,7 +76,7 @@ OptionsSpec readOptions(const std::optional<JsonNode>& node, const SceneNames& n
     OptionsSpec options;
     if (node) {
         node->allowOnly({"samplesPerPixel", "threads", "trace", "traceDepth", "reflectionDepth",
-                         "refractionDepth", "shadows", "stringOptions", "stateShaders"});
+                         "refractionDepth", "shadows", "stringOptions", "stateShaders", "motion", "shutter"});
         options.samplesPerPixel =
             static_cast<miInteger>(node->integer("samplesPerPixel", 1, largestSampleCount, 1));
         options.threads = static_cast<miInteger>(node->integer("threads", 1, mostThreads, 0));
@@ -87,6 +88,7 @@ OptionsSpec readOptions(const std::optional<JsonNode>& node, const SceneNames& n
             static_cast<miInteger>(node->integer("refractionDepth", 0, deepestTrace, 4));
         options.shadow = shadowMode(node->find("shadows"));
         options.stringOptions = stringOptions(node->find("stringOptions"));
+        readMotionOptions(*node, options);
         if (const auto stateShaders = node->find("stateShaders")) {
             for (const JsonNode& element : stateShaders->elements()) {
                 options.stateShaders.push_back(
