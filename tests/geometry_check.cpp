@@ -54,6 +54,47 @@ TEST(Geometry, PlaneAndTriangleReportPointNormalAndCoordinates) {
     EXPECT_NEAR(ground.uv.y, 4.0, 1e-12);
 }
 
+// Each shape moves 4 units along +x from time 0 to time 1; a ray down -z at
+// x = 4 meets it only at time 1, and a ray at x = 2 only at time 0.5, also
+// where the hierarchy's bounds of the first pose alone would miss it.
+TEST(Geometry, MovingShapesAreMetWhereTheyAreAtTheRaysTime) {
+    SceneGeometry scene;
+    const uint32_t sphere = scene.addSphere({{0, 0, -5}, 0.5}, {{4, 0, -5}, 0.5});
+    Mesh mesh;
+    mesh.positions = {{-0.5, 2, -3}, {0.5, 2, -3}, {0, 3, -3}};
+    mesh.triangles = {{{0, 1, 2}}};
+    Mesh end = mesh;
+    for (Vec3& p : end.positions) {
+        p.x += 4;
+    }
+    const uint32_t triangle = scene.addMesh(mesh, end);
+    scene.addPlane({{0, -1, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}},
+                   {{0, -3, 0}, {0, 1, 0}, {1, 0, 0}, {0, 0, 1}});
+    scene.build();
+    struct Case {
+        double x, y, time;
+        bool hits;
+    };
+    const std::pair<uint32_t, double> shapes[] = {{sphere, 0.0}, {triangle, 2.2}};
+    for (const auto& [shape, y] : shapes) {
+        for (const Case& c : {Case{0, y, 0, true}, Case{4, y, 1, true}, Case{2, y, 0.5, true},
+                              Case{4, y, 0, false}, Case{0, y, 1, false}}) {
+            Ray ray = rayFrom({c.x, c.y, 0}, {0, 0, -1});
+            ray.time = c.time;
+            Hit hit;
+            EXPECT_EQ(scene.intersect(ray, hit) && hit.shape == shape, c.hits)
+                << "shape " << shape << " at x " << c.x << ", time " << c.time;
+        }
+    }
+    for (const double time : {0.0, 0.5, 1.0}) {
+        Ray down = rayFrom({9, 1, 9}, {0, -1, 0});
+        down.time = time;
+        Hit ground;
+        ASSERT_TRUE(scene.intersect(down, ground));
+        EXPECT_NEAR(ground.t, 2.0 + 2.0 * time, 1e-12) << "the plane at time " << time;
+    }
+}
+
 TEST(Geometry, HierarchyFindsTheSameNearestHitAsBruteForce) {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> position(-5, 5), size(-0.5, 0.5);

@@ -1,7 +1,7 @@
 // Motion in a render by vornrender: objects and the camera moving over the
 // shutter give the motion-vector passes their displacement, moving objects
 // blur through the eye samples' times, and bad motion keys are refused.
-#include "render_run.h"
+#include "render_readback.h"
 
 #include <gtest/gtest.h>
 
@@ -13,21 +13,16 @@
 namespace {
 
 using vorn::test::ExrReadback;
+using vorn::test::layer;
+using vorn::test::renderAndRead;
 using vorn::test::runVornrender;
 using vorn::test::ScratchDirectory;
+using vorn::test::Vector;
 
 constexpr int width = 16;
 constexpr int height = 8;
 constexpr double aperture = 8.0;
 constexpr double cameraZ = 10.0;
-
-struct Vector {
-    double x, y, z;
-};
-
-Vector operator+(const Vector& a, const Vector& b) {
-    return {a.x + b.x, a.y + b.y, a.z + b.z};
-}
 
 // A camera at (0, 0, 10) looking down -z at two spheres, "mover" on the left
 // and "still" on the right; the passes hold the two motion vectors and the
@@ -94,23 +89,9 @@ struct MotionScene {
     }
 };
 
-void renderAndRead(const ScratchDirectory& scratch, const std::string& scene, ExrReadback& image) {
-    const std::string file = scratch.write("scene.json", scene);
-    const vorn::test::RenderRun run =
-        runVornrender(scratch, "'" + file + "' -o '" + scratch.file("out") + "' --threads 2");
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    std::string error;
-    ASSERT_TRUE(vorn::test::readExr(scratch.file("out/scene.exr"), image, error)) << error;
-}
-
-Vector layer(const ExrReadback& image, const std::string& name, int x, int row) {
-    return {image.at(name + ".R", x, row), image.at(name + ".G", x, row), image.at(name + ".B", x, row)};
-}
-
-void expectVector(const Vector& actual, const Vector& expected, const std::string& what) {
-    EXPECT_NEAR(actual.x, expected.x, 1e-3) << what;
-    EXPECT_NEAR(actual.y, expected.y, 1e-3) << what;
-    EXPECT_NEAR(actual.z, expected.z, 1e-3) << what;
+// Motion vectors are checked to a thousandth of a unit or pixel.
+void expectMotion(const Vector& actual, const Vector& expected, const std::string& what) {
+    vorn::test::expectVector(actual, expected, 1e-3, what);
 }
 
 // Image columns of the two spheres' centres (row 3 lies just above the axis).
@@ -144,12 +125,12 @@ TEST(RenderMotion, MotionVectorsAreTheDisplacementOverTheShutter) {
         for (const auto& [column, motion] : centres) {
             const std::string what = std::string(c.what) + " at column " + std::to_string(column);
             ASSERT_EQ(image.at("coverage.R", column, centreRow), 1.0f) << what;
-            expectVector(layer(image, "motion3D", column, centreRow), motion, what + ", 3-D");
+            expectMotion(layer(image, "motion3D", column, centreRow), motion, what + ", 3-D");
             // The projected displacement of the hit point, which the position pass gives.
             const Vector point = layer(image, "position", column, centreRow);
             const Vector from = c.scene.raster(point);
             const Vector to = c.scene.raster(point + motion);
-            expectVector(layer(image, "motion2D", column, centreRow), {to.x - from.x, to.y - from.y, 0},
+            expectMotion(layer(image, "motion2D", column, centreRow), {to.x - from.x, to.y - from.y, 0},
                          what + ", 2-D");
         }
     }

@@ -2,7 +2,7 @@
 // as the extra shaders of a shading engine, they fill the non-material passes
 // and a custom buffer, read back here against the analytic sphere; write-to-
 // label shaders fill a label buffer.
-#include "render_run.h"
+#include "render_readback.h"
 
 #include <gtest/gtest.h>
 
@@ -14,9 +14,12 @@
 
 namespace {
 
+using vorn::test::expectVector;
 using vorn::test::ExrReadback;
-using vorn::test::runVornrender;
+using vorn::test::layer;
+using vorn::test::renderAndRead;
 using vorn::test::ScratchDirectory;
+using vorn::test::Vector;
 
 constexpr int width = 8;
 constexpr int height = 6;
@@ -52,18 +55,6 @@ const char* const sphereScene = R"({
   "objects": [{"name": "ball", "sphere": {"center": [0.3, -0.2, 0], "radius": 1.2}, "material": "grey"}]
 })";
 
-struct Vector {
-    double x, y, z;
-};
-
-Vector operator-(const Vector& a, const Vector& b) {
-    return {a.x - b.x, a.y - b.y, a.z - b.z};
-}
-
-double dot(const Vector& a, const Vector& b) {
-    return a.x * b.x + a.y * b.y + a.z * b.z;
-}
-
 // Where the eye ray through the centre of pixel (x, y) meets the sphere; the
 // raster's y runs upwards, so image row 0 is raster row height - 1.
 std::optional<Vector> sphereHit(int x, int row) {
@@ -84,26 +75,6 @@ std::optional<Vector> sphereHit(int x, int row) {
     return Vector{origin.x + direction.x * t, origin.y + direction.y * t, origin.z + direction.z * t};
 }
 
-Vector layer(const ExrReadback& image, const std::string& name, int x, int row) {
-    return {image.at(name + ".R", x, row), image.at(name + ".G", x, row), image.at(name + ".B", x, row)};
-}
-
-void expectVector(const Vector& actual, const Vector& expected, const std::string& what) {
-    EXPECT_NEAR(actual.x, expected.x, 1e-4) << what;
-    EXPECT_NEAR(actual.y, expected.y, 1e-4) << what;
-    EXPECT_NEAR(actual.z, expected.z, 1e-4) << what;
-}
-
-// Renders the scene and reads its EXR file back; fails the test when either fails.
-void renderAndRead(const ScratchDirectory& scratch, const std::string& scene, ExrReadback& image) {
-    const std::string file = scratch.write("scene.json", scene);
-    const vorn::test::RenderRun run =
-        runVornrender(scratch, "'" + file + "' -o '" + scratch.file("out") + "' --threads 2");
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    std::string error;
-    ASSERT_TRUE(vorn::test::readExr(scratch.file("out/scene.exr"), image, error)) << error;
-}
-
 TEST(RenderPasses, PositionDepthAndNormalPassesMatchTheAnalyticSphere) {
     ScratchDirectory scratch;
     ExrReadback image;
@@ -115,7 +86,7 @@ TEST(RenderPasses, PositionDepthAndNormalPassesMatchTheAnalyticSphere) {
             const std::optional<Vector> hit = sphereHit(x, row);
             if (!hit) {
                 // A missed ray runs no material: the passes keep their cleared value.
-                expectVector(layer(image, "worldPosition", x, row), {0, 0, 0}, "missed position" + at);
+                expectVector(layer(image, "worldPosition", x, row), {0, 0, 0}, 1e-4, "missed position" + at);
                 EXPECT_EQ(image.at("depth.R", x, row), 0.0f) << "missed depth" << at;
                 continue;
             }
@@ -123,16 +94,16 @@ TEST(RenderPasses, PositionDepthAndNormalPassesMatchTheAnalyticSphere) {
             const Vector centre{sphereCentre[0], sphereCentre[1], sphereCentre[2]};
             const Vector fromCentre = *hit - centre;
             const Vector toCamera = *hit - Vector{cameraOrigin[0], cameraOrigin[1], cameraOrigin[2]};
-            expectVector(layer(image, "worldPosition", x, row), *hit, "position" + at);
+            expectVector(layer(image, "worldPosition", x, row), *hit, 1e-4, "position" + at);
             EXPECT_NEAR(image.at("depth.R", x, row), std::sqrt(dot(toCamera, toCamera)), 1e-4)
                 << "depth" << at;
             expectVector(
                 layer(image, "normal", x, row),
-                {fromCentre.x / sphereRadius, fromCentre.y / sphereRadius, fromCentre.z / sphereRadius},
+                {fromCentre.x / sphereRadius, fromCentre.y / sphereRadius, fromCentre.z / sphereRadius}, 1e-4,
                 "normal" + at);
             // Nothing but the convex sphere itself: every occlusion ray leaves open.
-            expectVector(layer(image, "occlusion", x, row), {1, 1, 1}, "occlusion" + at);
-            expectVector(layer(image, "custom", x, row), {0.25, 0.5, 0.75}, "custom colour" + at);
+            expectVector(layer(image, "occlusion", x, row), {1, 1, 1}, 1e-4, "occlusion" + at);
+            expectVector(layer(image, "custom", x, row), {0.25, 0.5, 0.75}, 1e-4, "custom colour" + at);
         }
     }
     EXPECT_GT(hits, 4);
@@ -263,19 +234,19 @@ TEST(RenderPasses, APassContinuedThroughAnExcludedBallLeavesTheBeautyAlone) {
                 EXPECT_EQ(continued.at(beauty, x, row), plain.at(beauty, x, row)) << beauty << at;
                 EXPECT_EQ(continued.at(eye, x, row), plain.at(eye, x, row)) << eye << at;
             }
-            expectVector(layer(continued, "behind", x, row), wallHit(x, row), "behind" + at);
+            expectVector(layer(continued, "behind", x, row), wallHit(x, row), 1e-4, "behind" + at);
             if (!onBall(continued, x, row)) {
                 continue;
             }
             ++ballPixels;
-            expectVector(layer(continued, "black", x, row), {0, 0, 0}, "black" + at);
+            expectVector(layer(continued, "black", x, row), {0, 0, 0}, 1e-4, "black" + at);
             // Where the sun reaches, the ball's Lambert colour: its surface colour
             // times a positive factor.
             const Vector beauty = layer(continued, "beauty", x, row);
             if (beauty.x > 0.0) {
                 ++litBallPixels;
                 expectVector({beauty.y / beauty.x, beauty.z / beauty.x, continued.at("beauty.A", x, row)},
-                             {0.5 / 0.9, 0.2 / 0.9, 1.0}, "ball colour" + at);
+                             {0.5 / 0.9, 0.2 / 0.9, 1.0}, 1e-4, "ball colour" + at);
             }
         }
     }
