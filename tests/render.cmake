@@ -19,3 +19,8 @@ if(TARGET render_export_test)
   target_compile_definitions(render_export_test PRIVATE VORN_STANDINS_PATH="$<TARGET_FILE:vornstandins>")
   add_dependencies(render_export_test vornstandins)
 endif()
+
+# The motion suite also renders the passes demo scene.
+if(TARGET render_motion_test)
+  target_compile_definitions(render_motion_test PRIVATE VORN_PASSES_SCENE="${CMAKE_SOURCE_DIR}/examples/scenes/passes.json")
+endif()

@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -157,6 +159,28 @@ TEST(RenderMotion, AMovingSphereBlursAcrossItsPath) {
         const double leaves = std::clamp((x + halfChord + 3.0) / 4.0, 0.0, 1.0);
         EXPECT_NEAR(image.at("coverage.R", column, centreRow), leaves - enters, 0.1) << "column " << column;
     }
+}
+
+// The demo scene's moving sphere travels one unit along x, the spinning one
+// turns in place; its label layer holds the four labels its objects write.
+TEST(RenderMotion, TheDemoScenesPassesShowItsMotionAndLabels) {
+    ScratchDirectory scratch;
+    const vorn::test::RenderRun run =
+        runVornrender(scratch, std::string("'") + VORN_PASSES_SCENE + "' -o '" + scratch.file("out") +
+                                   "' --spp 2 --threads 2");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ExrReadback image;
+    std::string error;
+    ASSERT_TRUE(vorn::test::readExr(scratch.file("out/passes.exr"), image, error)) << error;
+    const std::vector<float>& motionX = image.pixels.at("motion3D.R");
+    const std::vector<float>& motionZ = image.pixels.at("motion3D.B");
+    EXPECT_NEAR(*std::max_element(motionX.begin(), motionX.end()), 1.0f, 1e-3) << "the moving sphere";
+    EXPECT_GT(*std::max_element(motionZ.begin(), motionZ.end()), 0.1f) << "the spinning sphere";
+    std::vector<uint32_t> labels;
+    ASSERT_TRUE(vorn::test::readExrLabels(scratch.file("out/passes.exr"), "customLabel.label",
+                                          scratch.file("labels.exr"), labels, error))
+        << error;
+    EXPECT_EQ(std::set<uint32_t>(labels.begin(), labels.end()), (std::set<uint32_t>{0, 1, 2, 3, 4}));
 }
 
 TEST(RenderMotion, BadMotionKeysAreRefused) {
