@@ -1,17 +1,12 @@
-// The probe surface's block: the common surface head, then a specular tail.
+// The probe surface's block: the common surface head, then the specular tail.
 #pragma once
 
-#include "keloSurfaceParameters.h"
+#include "keloSpecularParameters.h"
 
 #define PROBE_SPECULAR_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                  \
     KELO_SURFACE_HEAD(FIELD, ctx)                                                                            \
-    FIELD(ctx, integer, reflectionLimit)                                                                     \
-    FIELD(ctx, color, specularColor)                                                                         \
-    FIELD(ctx, color, reflectedColor)                                                                        \
-    FIELD(ctx, scalar, reflectivity)                                                                         \
-    FIELD(ctx, scalar, reflectionBlur)                                                                       \
-    FIELD(ctx, integer, reflectionBlurLimit)                                                                 \
-    FIELD(ctx, integer, reflectionRays)
+    KELO_SPECULAR_TAIL(FIELD, ctx)
 KELO_PARAMETER_STRUCT(ProbeSpecularParameters, PROBE_SPECULAR_PARAMETERS);
 
-static_assert(kelo::surfaceParametersLayoutHolds<ProbeSpecularParameters>(), "the common head comes first");
+static_assert(kelo::specularParametersLayoutHolds<ProbeSpecularParameters>(),
+              "the common head and the specular tail");

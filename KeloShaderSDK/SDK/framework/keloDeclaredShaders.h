@@ -18,6 +18,7 @@
 #include "keloShadingEngineParameters.h"
 #include "keloShadingMap.h"
 #include "keloShadowParameters.h"
+#include "keloSpecularParameters.h"
 #include "keloSurfaceParameters.h"
 #include "keloSurfaceShader.h"
 #include "keloWriteToFrameBuffer.h"
@@ -63,6 +64,8 @@
     /* Surface materials: their result is the surface record the shading engine composites. */               \
     SHADER(keloVornLambert, KELO_RESULT_TEXT(KELO_SURFACE_RESULT_FIELDS), LambertParameters,                 \
            KELO_LAMBERT_PARAMETERS)                                                                          \
+    SHADER(keloVornPhong, KELO_RESULT_TEXT(KELO_SURFACE_RESULT_FIELDS), PhongParameters,                     \
+           KELO_PHONG_PARAMETERS)                                                                            \
     /* Colour utilities, blend and the layered shader. */                                                    \
     SHADER(keloVornClamp, "color", ClampParameters, KELO_CLAMP_PARAMETERS)                                   \
     SHADER(keloVornContrast, "vector", ContrastParameters, KELO_CONTRAST_PARAMETERS)                         \

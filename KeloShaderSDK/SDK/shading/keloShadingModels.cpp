@@ -2,12 +2,14 @@
 
 #include "keloAreaLightTerms.h"
 #include "keloConstants.h"
+#include "keloHighlightForRay.h"
 #include "keloVectorMath.h"
 
 #include <cmath>
 
 using kelo::operator-;
 using kelo::operator*;
+using kelo::highlightForRay;
 
 namespace {
 
@@ -16,17 +18,6 @@ constexpr miScalar phongExponentFloor = -10.0f;
 constexpr miScalar phongFloor = 4.54e-5f;
 // Keeps the focus exponent focus / (1.00001 - focus) finite.
 constexpr miScalar focusOffset = 1.00001f;
-
-// A highlight as the ray type sees it; a NaN or infinite value gives none.
-miScalar highlightForRay(miScalar s, miScalar nonEyeFactor, const miState* state) {
-    if (!std::isfinite(s) || !(s > 0.0f)) {
-        return 0.0f;
-    }
-    if (state == nullptr || state->type == miRAY_EYE) {
-        return s;
-    }
-    return nonEyeFactor > 0.0f ? s * nonEyeFactor : 0.0f;
-}
 
 // How closely the light lines up with the view direction, in [-1, 1].
 miScalar viewAlignment(miState* state, const miVector* L, const miVector* areaQuad) {

@@ -17,6 +17,12 @@ namespace kelo {
 
 constexpr miColor noComponent{0.0f, 0.0f, 0.0f, 0.0f};
 
+// A highlight of strength s in colour c, every channel scaled; none unless s > 0.
+inline miColor* highlightComponent(miColor* out, miScalar s, const miColor& c) {
+    *out = s > 0.0f ? miColor{c.r * s, c.g * s, c.b * s, c.a * s} : noComponent;
+    return out;
+}
+
 } // namespace kelo
 
 template <typename P, typename Helper> class DefaultAmbientMaterialColorComponent {

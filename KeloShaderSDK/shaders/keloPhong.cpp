@@ -1,0 +1,16 @@
+// keloVornPhong: the Surface pipeline over the Phong block, with the Phong
+// highlight and the reflection weighted by the specular colour and reflectivity.
+#include "keloDefaultComponents.h"
+#include "keloPhongShading.h"
+#include "keloSpecularParameters.h"
+#include "keloSpecularShaderHelper.h"
+#include "keloSurface.h"
+
+using PhongShader = Surface<PhongParameters, SurfaceShaderReturnType, SpecularShaderHelper<PhongParameters>,
+                            DefaultAmbientMaterialColorComponent, DefaultAmbientComponent,
+                            DefaultDiffuseMaterialColorComponent, DefaultDiffuseComponent,
+                            PhongSpecularComponent, DefaultSpecularReflectionComponent,
+                            DefaultRefractionComponent, DefaultScatterComponent, DefaultIndirectComponent,
+                            DefaultIncandescenceComponent, DefaultCustomComponent, kelo::shaderVersion>;
+
+KELO_SHADER_EXPORTS(keloVornPhong, PhongShader, SurfaceShaderReturnType)

@@ -1,0 +1,159 @@
+// The specular materials rendered end to end by vornrender and read back from
+// the EXR file: the demo scene's passes add up to its beauty and its per-light
+// highlights to the highlight of both lights, its beauty is the eye colour and
+// no channel holds a NaN; a Phong highlight peaks where the normal bisects the
+// light and the view.
+//
+// Passes read at the first reflection level only (ambient, diffuse, specular,
+// indirect, reflection) hold what the eye ray's own surface adds; the beauty,
+// open to every level, also takes in what the reflection rays bring back,
+// which the reflection pass holds whole.
+#include "render_run.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vorn::test::ExrReadback;
+using vorn::test::runVornrender;
+using vorn::test::ScratchDirectory;
+
+const char* const rgb[] = {".R", ".G", ".B"};
+
+struct Rendered {
+    ExrReadback image;
+    bool ok = false;
+};
+
+// Renders the scene file with the options; its image is out/NAME.exr.
+Rendered renderFile(const ScratchDirectory& scratch, const std::string& file, const std::string& name,
+                    const std::string& options = "") {
+    const vorn::test::RenderRun run =
+        runVornrender(scratch, "'" + file + "' -o '" + scratch.file("out") + "' " + options);
+    Rendered rendered;
+    std::string error;
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    rendered.ok =
+        run.exitCode == 0 && vorn::test::readExr(scratch.file("out/" + name + ".exr"), rendered.image, error);
+    EXPECT_TRUE(error.empty()) << error;
+    return rendered;
+}
+
+Rendered renderText(const ScratchDirectory& scratch, const std::string& text) {
+    return renderFile(scratch, scratch.write("scene.json", text), "scene");
+}
+
+float sumOf(const ExrReadback& image, const std::vector<std::string>& layers, const char* channel, int x,
+            int y) {
+    float sum = 0.0f;
+    for (const std::string& layer : layers) {
+        sum += image.at(layer + channel, x, y);
+    }
+    return sum;
+}
+
+// Every pixel's rgb of `total` against the sum of `parts`.
+void expectSums(const ExrReadback& image, const std::string& total, const std::vector<std::string>& parts) {
+    int mismatches = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            for (const char* channel : rgb) {
+                const float expected = sumOf(image, parts, channel, x, y);
+                if (!(std::fabs(image.at(total + channel, x, y) - expected) <= 1e-4f) && mismatches++ < 5) {
+                    ADD_FAILURE() << total << channel << " at " << x << ", " << y << ": "
+                                  << image.at(total + channel, x, y) << " against " << expected;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0) << total;
+}
+
+float largest(const ExrReadback& image, const std::string& channel) {
+    float m = 0.0f;
+    for (float v : image.pixels.at(channel)) {
+        m = std::fmax(m, v);
+    }
+    return m;
+}
+
+TEST(SpecularRender, TheDemoScenesPassesAddUpToItsBeauty) {
+    ScratchDirectory scratch;
+    const Rendered rendered = renderFile(scratch, VORN_SPECULAR_SCENE, "specular", "--spp 1");
+    ASSERT_TRUE(rendered.ok);
+    const ExrReadback& image = rendered.image;
+    for (const auto& [channel, values] : image.pixels) {
+        for (float v : values) {
+            ASSERT_TRUE(std::isfinite(v)) << channel;
+        }
+    }
+    for (const char* layer : {"specular", "specularKey", "specularFill", "reflection", "reflectedColor"}) {
+        EXPECT_GT(largest(image, std::string(layer) + ".R"), 0.05f) << layer;
+    }
+    expectSums(image, "beauty", {"rgba"});
+    expectSums(image, "beauty", {"ambient", "diffuse", "specular", "indirect", "reflection"});
+    expectSums(image, "specular", {"specularKey", "specularFill"});
+}
+
+// An orthographic view down -z onto a unit Phong sphere at the origin, lit by
+// one directional light from (1, 1, 1): only the highlight is written.
+const char* const phongPeakScene = R"({
+  "options": {"samplesPerPixel": 1, "stateShaders": ["frameBufferState"]},
+  "camera": {
+    "resolution": [64, 64], "projection": "orthographic", "aperture": 2.4,
+    "transform": {"lookAt": {"from": [0, 0, 10], "to": [0, 0, 0], "up": [0, 1, 0]}},
+    "frameBuffers": [{"frameBuffer": "specular", "passType": 7}]
+  },
+  "shaders": [
+    {"name": "frameBufferState", "shader": "keloFrameBufferState"},
+    {"name": "phong", "shader": "keloVornPhong",
+     "parameters": {"writeOperation": 1, "color": [0.5, 0.5, 0.5], "matteOpacityMode": 1, "matteOpacity": 1,
+                    "diffuse": 0.8, "refractiveIndex": 1, "specularColor": [1, 1, 1], "cosinePower": 200}},
+    {"name": "phongEngine", "shader": "keloVornShadingEngine", "parameters": {"surfaceShader": {"connect": "phong"}}},
+    {"name": "sunLight", "shader": "keloVornDirectionalLight",
+     "parameters": {"colour": [1, 1, 1], "intensity": 1, "emitDiffuse": true, "emitSpecular": true}}
+  ],
+  "materials": [{"name": "phongMaterial", "shader": "phongEngine"}],
+  "lights": [
+    {"name": "sun", "shader": "sunLight", "kind": "directional",
+     "transform": {"lookAt": {"from": [1, 1, 1], "to": [0, 0, 0], "up": [0, 1, 0]}}}
+  ],
+  "objects": [{"name": "ball", "sphere": {"center": [0, 0, 0], "radius": 1}, "material": "phongMaterial"}]
+})";
+
+TEST(SpecularRender, APhongHighlightPeaksWhereTheNormalBisectsLightAndView) {
+    ScratchDirectory scratch;
+    const Rendered rendered = renderText(scratch, phongPeakScene);
+    ASSERT_TRUE(rendered.ok);
+    const ExrReadback& image = rendered.image;
+    int peakX = -1;
+    int peakY = -1;
+    float peak = 0.0f;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            if (image.at("specular.R", x, y) > peak) {
+                peak = image.at("specular.R", x, y);
+                peakX = x;
+                peakY = y;
+            }
+        }
+    }
+    // The unit normal along L + V, with V = (0, 0, 1), is the point itself; the
+    // view is 2.4 wide over 64 pixels, centred, with rows counted from the top.
+    const double l = 1.0 / std::sqrt(3.0);
+    const double h = std::sqrt(l * l + l * l + (l + 1.0) * (l + 1.0));
+    const double nx = l / h;
+    const double ny = l / h;
+    const double pixel = 2.4 / 64.0;
+    const double column = nx / pixel + 32.0 - 0.5;
+    const double row = 64.0 - (ny / pixel + 32.0 - 0.5) - 1.0;
+    EXPECT_GT(peak, 0.9f);
+    EXPECT_NEAR(peakX, column, 1.0);
+    EXPECT_NEAR(peakY, row, 1.0);
+}
+
+} // namespace
