@@ -2,7 +2,8 @@
 // the EXR file: the demo scene's passes add up to its beauty and its per-light
 // highlights to the highlight of both lights, its beauty is the eye colour and
 // no channel holds a NaN; a Phong highlight peaks where the normal bisects the
-// light and the view.
+// light and the view; a mirror-like Blinn floor's reflection pass shows the
+// sphere above it.
 //
 // Passes read at the first reflection level only (ambient, diffuse, specular,
 // indirect, reflection) hold what the eye ray's own surface adds; the beauty,
@@ -154,6 +155,61 @@ TEST(SpecularRender, APhongHighlightPeaksWhereTheNormalBisectsLightAndView) {
     EXPECT_GT(peak, 0.9f);
     EXPECT_NEAR(peakX, column, 1.0);
     EXPECT_NEAR(peakY, row, 1.0);
+}
+
+// An orthographic view from (0, 4, 8) onto a mirror-like Blinn floor under a
+// red Lambert sphere centred at (0, 1.2, 0), with nothing around to reflect.
+const char* const mirrorFloorScene = R"({
+  "options": {"samplesPerPixel": 1, "stateShaders": ["frameBufferState"]},
+  "camera": {
+    "resolution": [48, 48], "projection": "orthographic", "aperture": 6,
+    "transform": {"lookAt": {"from": [0, 4, 8], "to": [0, 0, 0], "up": [0, 1, 0]}},
+    "frameBuffers": [{"frameBuffer": "reflection", "passType": 19}]
+  },
+  "shaders": [
+    {"name": "frameBufferState", "shader": "keloFrameBufferState"},
+    {"name": "mirror", "shader": "keloVornBlinn",
+     "parameters": {"writeOperation": 1, "color": [0.2, 0.2, 0.2], "matteOpacityMode": 1, "matteOpacity": 1,
+                    "diffuse": 0.5, "refractiveIndex": 1, "specularColor": [1, 1, 1], "eccentricity": 0.1,
+                    "specularRollOff": 1, "reflectivity": 3, "reflectionLimit": 2, "reflectionRays": 1}},
+    {"name": "red", "shader": "keloVornLambert",
+     "parameters": {"writeOperation": 1, "color": [0.9, 0.1, 0.1], "matteOpacityMode": 1, "matteOpacity": 1,
+                    "diffuse": 1, "refractiveIndex": 1}},
+    {"name": "mirrorEngine", "shader": "keloVornShadingEngine", "parameters": {"surfaceShader": {"connect": "mirror"}}},
+    {"name": "redEngine", "shader": "keloVornShadingEngine", "parameters": {"surfaceShader": {"connect": "red"}}},
+    {"name": "sunLight", "shader": "keloVornDirectionalLight",
+     "parameters": {"colour": [1, 1, 1], "intensity": 1, "emitDiffuse": true, "emitSpecular": true}}
+  ],
+  "materials": [
+    {"name": "mirrorMaterial", "shader": "mirrorEngine"},
+    {"name": "redMaterial", "shader": "redEngine"}
+  ],
+  "lights": [
+    {"name": "sun", "shader": "sunLight", "kind": "directional",
+     "transform": {"lookAt": {"from": [0, 4, 8], "to": [0, 0, 0], "up": [0, 1, 0]}}}
+  ],
+  "objects": [
+    {"name": "floor", "plane": {"point": [0, 0, 0], "normal": [0, 1, 0]}, "material": "mirrorMaterial"},
+    {"name": "ball", "sphere": {"center": [0, 1.2, 0], "radius": 0.8}, "material": "redMaterial"}
+  ]
+})";
+
+TEST(SpecularRender, AMirrorLikeBlinnFloorsReflectionShowsTheSphereAboveIt) {
+    ScratchDirectory scratch;
+    const Rendered rendered = renderText(scratch, mirrorFloorScene);
+    ASSERT_TRUE(rendered.ok);
+    const ExrReadback& image = rendered.image;
+    // The camera's up axis is (0, 0.894, -0.447): the sphere's centre lies 1.073
+    // above the view's centre and its mirror image, (0, -1.2, 0), as far below:
+    // row 32 of 48 at 0.125 units a pixel.
+    const int column = 23;
+    const int mirrorRow = 32;
+    const int sphereRow = 15;
+    EXPECT_GT(image.at("reflection.R", column, mirrorRow), 0.3f);
+    EXPECT_LT(image.at("reflection.G", column, mirrorRow),
+              0.2f * image.at("reflection.R", column, mirrorRow));
+    EXPECT_EQ(image.at("reflection.R", 2, mirrorRow), 0.0f) << "the floor beside the image reflects nothing";
+    EXPECT_EQ(image.at("reflection.R", column, sphereRow), 0.0f) << "the Lambert sphere reflects nothing";
 }
 
 } // namespace

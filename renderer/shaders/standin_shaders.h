@@ -26,6 +26,10 @@ KELO_PARAMETER_STRUCT(ForeignPointLightParameters, FOREIGN_POINT_LIGHT_PARAMETER
 #define FOREIGN_ENVIRONMENT_PARAMETERS(FIELD, GROUP, ARRAY, ctx) FIELD(ctx, color, color)
 KELO_PARAMETER_STRUCT(ForeignEnvironmentParameters, FOREIGN_ENVIRONMENT_PARAMETERS);
 
+// foreignVector: one vector, for inputs such as a surface's tangent.
+#define FOREIGN_VECTOR_PARAMETERS(FIELD, GROUP, ARRAY, ctx) FIELD(ctx, vector, value)
+KELO_PARAMETER_STRUCT(ForeignVectorParameters, FOREIGN_VECTOR_PARAMETERS);
+
 // foreignDiffuse: a surface of another library, lit by the instance's lights.
 #define FOREIGN_DIFFUSE_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                 \
     FIELD(ctx, color, color)                                                                                 \
@@ -56,6 +60,7 @@ KELO_PARAMETER_STRUCT(BaseStateParameters, BASE_STATE_PARAMETERS);
 #define STANDIN_DECLARED_SHADERS(SHADER, BARE)                                                               \
     SHADER(foreignPointLight, "color", ForeignPointLightParameters, FOREIGN_POINT_LIGHT_PARAMETERS)          \
     SHADER(foreignEnvironment, "color", ForeignEnvironmentParameters, FOREIGN_ENVIRONMENT_PARAMETERS)        \
+    SHADER(foreignVector, "vector", ForeignVectorParameters, FOREIGN_VECTOR_PARAMETERS)                      \
     SHADER(foreignDiffuse, "color", ForeignDiffuseParameters, FOREIGN_DIFFUSE_PARAMETERS)                    \
     SHADER(foreignShadow, "color", ForeignShadowParameters, FOREIGN_SHADOW_PARAMETERS)                       \
     SHADER(vornBaseState, "color", BaseStateParameters, BASE_STATE_PARAMETERS)

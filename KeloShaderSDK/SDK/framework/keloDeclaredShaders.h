@@ -7,11 +7,13 @@
 //   BARE(export, result)                       a shader without parameters
 #pragma once
 
+#include "keloAnisotropicParameters.h"
 #include "keloAssetBinder.h"
 #include "keloBlend.h"
 #include "keloColorUtilities.h"
 #include "keloCompositing.h"
 #include "keloFrameBufferState.h"
+#include "keloHairTubeParameters.h"
 #include "keloLayeredShader.h"
 #include "keloLightParameters.h"
 #include "keloPassParameters.h"
@@ -66,6 +68,14 @@
            KELO_LAMBERT_PARAMETERS)                                                                          \
     SHADER(keloVornPhong, KELO_RESULT_TEXT(KELO_SURFACE_RESULT_FIELDS), PhongParameters,                     \
            KELO_PHONG_PARAMETERS)                                                                            \
+    SHADER(keloVornPhongE, KELO_RESULT_TEXT(KELO_SURFACE_RESULT_FIELDS), PhongEParameters,                   \
+           KELO_PHONG_E_PARAMETERS)                                                                          \
+    SHADER(keloVornBlinn, KELO_RESULT_TEXT(KELO_SURFACE_RESULT_FIELDS), BlinnParameters,                     \
+           KELO_BLINN_PARAMETERS)                                                                            \
+    SHADER(keloVornAnisotropic, KELO_RESULT_TEXT(KELO_SURFACE_RESULT_FIELDS), AnisotropicParameters,         \
+           KELO_ANISOTROPIC_PARAMETERS)                                                                      \
+    SHADER(keloVornHairTubeShader, KELO_RESULT_TEXT(KELO_SURFACE_RESULT_FIELDS), HairTubeShaderParameters,   \
+           KELO_HAIR_TUBE_PARAMETERS)                                                                        \
     /* Colour utilities, blend and the layered shader. */                                                    \
     SHADER(keloVornClamp, "color", ClampParameters, KELO_CLAMP_PARAMETERS)                                   \
     SHADER(keloVornContrast, "vector", ContrastParameters, KELO_CONTRAST_PARAMETERS)                         \

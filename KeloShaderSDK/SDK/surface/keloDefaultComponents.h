@@ -85,6 +85,24 @@ template <typename P, typename Helper> class DefaultReflectionComponent {
     }
 };
 
+namespace kelo {
+
+// The reflection of a material with a specular tail at weight w in colour S:
+// compute_reflection over the tail's fields, its rgb scaled by S x w.
+template <typename P>
+miColor* weightedReflection(miColor* out, miState* state, const P* paras, const miColor& S, miScalar w,
+                            int hide, const miScalar* glowIntensity, miUint count, FrameBufferRecord* records,
+                            const PassTypeTable* table, const miScalar* writeFactor) {
+    compute_reflection(out, w, &S, *glowIntensity, &paras->reflectedColor, &paras->reflectionLimit,
+                       &paras->reflectionBlur, &paras->reflectionBlurLimit, &paras->reflectionRays, hide,
+                       &state->normal, state->dot_nd, state, static_cast<int>(count), records, table,
+                       writeFactor);
+    *out = {S.r * w * out->r, S.g * w * out->g, S.b * w * out->b, out->a};
+    return out;
+}
+
+} // namespace kelo
+
 // The reflection of a material with a specular tail, weighted by its specular
 // colour and reflectivity; black for a black specular colour or no reflectivity.
 template <typename P, typename Helper> class DefaultSpecularReflectionComponent {
@@ -101,12 +119,8 @@ template <typename P, typename Helper> class DefaultSpecularReflectionComponent 
         if (!(w > 0.0f)) {
             return out;
         }
-        compute_reflection(out, w, &S, *glowIntensity, &paras->reflectedColor, &paras->reflectionLimit,
-                           &paras->reflectionBlur, &paras->reflectionBlurLimit, &paras->reflectionRays, hide,
-                           &state->normal, state->dot_nd, state, static_cast<int>(count), records, table,
-                           writeFactor);
-        *out = {S.r * w * out->r, S.g * w * out->g, S.b * w * out->b, out->a};
-        return out;
+        return kelo::weightedReflection(out, state, paras, S, w, hide, glowIntensity, count, records, table,
+                                        writeFactor);
     }
 };
 

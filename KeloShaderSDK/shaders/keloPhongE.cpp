@@ -1,0 +1,16 @@
+// keloVornPhongE: the Surface pipeline over the PhongE block, with the PhongE
+// lobe tinted by the whiteness and the reflection weighted by the specular
+// colour and reflectivity.
+#include "keloDefaultComponents.h"
+#include "keloPhongEShading.h"
+#include "keloSpecularParameters.h"
+#include "keloSurface.h"
+
+using PhongEShader = Surface<PhongEParameters, SurfaceShaderReturnType, PhongEShaderHelper<PhongEParameters>,
+                             DefaultAmbientMaterialColorComponent, DefaultAmbientComponent,
+                             DefaultDiffuseMaterialColorComponent, DefaultDiffuseComponent,
+                             PhongESpecularComponent, DefaultSpecularReflectionComponent,
+                             DefaultRefractionComponent, DefaultScatterComponent, DefaultIndirectComponent,
+                             DefaultIncandescenceComponent, DefaultCustomComponent, kelo::shaderVersion>;
+
+KELO_SHADER_EXPORTS(keloVornPhongE, PhongEShader, SurfaceShaderReturnType)
