@@ -1,14 +1,14 @@
-// The per-sample cost of keloVornLambert lit by one light: (a) without frame
-// buffers, (b) with one frame-buffer record of every material PassType, and
-// (c) a bare Lambert written here that shades the same point with the same
-// light through the same renderer calls. The light is a foreign point light
+// The per-sample cost of keloVornLambert, keloVornPhong and keloVornBlinn lit
+// by one light: (a) without frame buffers, (b) with one frame-buffer record of
+// every material PassType, and (c) a bare Lambert written here that shades the
+// same point with the same light through the same renderer calls. The light is a foreign point light
 // without shadows, sampled by the stand-in renderer itself; the point lies
 // on a primitive, as every hit does, so the material also samples its back side.
 #include "bench_setup.h"
 #include "frame_buffer_data_builder.h"
 #include "host.h"
 #include "keloCompositing.h"
-#include "keloSurfaceParameters.h"
+#include "keloSpecularParameters.h"
 #include "render_thread.h"
 #include "shader_library.h"
 #include "standin_shaders.h"
@@ -18,6 +18,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -38,6 +39,29 @@ LambertParameters lambertBlock() {
     block.refractiveIndex = 1.0f;
     block.diffuse = 0.8f;
     block.ambientColor = {0.05f, 0.05f, 0.05f, 1.0f};
+    return block;
+}
+
+// The Lambert block as the head of a specular block with a highlight and no reflection.
+template <typename Block> Block specularBlock() {
+    Block block{};
+    const LambertParameters head = lambertBlock();
+    std::memcpy(static_cast<void*>(&block), &head, sizeof head);
+    block.specularColor = {0.6f, 0.6f, 0.6f, 1.0f};
+    block.reflectedSpecularFactor = 1.0f;
+    return block;
+}
+
+PhongParameters phongBlock() {
+    auto block = specularBlock<PhongParameters>();
+    block.cosinePower = 20.0f;
+    return block;
+}
+
+BlinnParameters blinnBlock() {
+    auto block = specularBlock<BlinnParameters>();
+    block.eccentricity = 0.3f;
+    block.specularRollOff = 0.7f;
     return block;
 }
 
@@ -70,17 +94,17 @@ struct ShadingPoint {
     miState state{};
 };
 
-// The libraries, a light, a Lambert instance, and two shading points: one in a
-// render state without frame buffers, one with a record of every PassType.
+// The libraries, a light, a Lambert, a Phong and a Blinn instance, and two
+// shading points: one in a render state without frame buffers, one with a
+// record of every PassType.
 struct LambertScene {
     std::unique_ptr<host::ShaderLibrary> shaders = bench::openLibrary(VORN_LIBRARY_PATH, "lambert_bench");
     std::unique_ptr<host::ShaderLibrary> standIns = bench::openLibrary(VORN_STANDINS_PATH, "lambert_bench");
     host::TracedScene traced;
     miTag lambert = 0;
+    miTag phong = 0;
+    miTag blinn = 0;
     std::deque<ShadingPoint> points;
-
-    using Shader = miBoolean (*)(SurfaceShaderReturnType*, miState*, LambertParameters*);
-    Shader keloVornLambert = reinterpret_cast<Shader>(shaders->symbol("keloVornLambert"));
 
     LambertScene() {
         host::Host& host = host::Host::instance();
@@ -98,9 +122,9 @@ struct LambertScene {
         traced.addLight(addInstance(database, lightItem));
         traced.build();
 
-        const LambertParameters block = lambertBlock();
-        lambert = host.lifeCycle().create("keloVornLambert", &block, sizeof block, &setup);
-        host.shaders().find(lambert)->function.resultSize = sizeof(SurfaceShaderReturnType);
+        lambert = material(host, "keloVornLambert", lambertBlock(), setup);
+        phong = material(host, "keloVornPhong", phongBlock(), setup);
+        blinn = material(host, "keloVornBlinn", blinnBlock(), setup);
         const miTag object = addInstance(database, database.create(miDB_OBJECT, sizeof(miObject)));
         points.emplace_back(host, traced, camera(database, false), object, 0);
         points.emplace_back(host, traced, camera(database, true), object, 1);
@@ -108,6 +132,13 @@ struct LambertScene {
             point.state.shader = &host.shaders().find(lambert)->function;
             beginSample(host, point.state);
         }
+    }
+
+    template <typename Block>
+    static miTag material(host::Host& host, const char* name, const Block& block, miState& setup) {
+        const miTag tag = host.lifeCycle().create(name, &block, sizeof block, &setup);
+        host.shaders().find(tag)->function.resultSize = sizeof(SurfaceShaderReturnType);
+        return tag;
     }
 
     // A camera, with a frame buffer of every material PassType or none.
@@ -138,8 +169,8 @@ struct LambertScene {
 
     miState& withoutFrameBuffers() { return points[0].state; }
     miState& withEveryPass() { return points[1].state; }
-    LambertParameters* parameters() {
-        return static_cast<LambertParameters*>(
+    const LambertParameters* lambertParameters() {
+        return static_cast<const LambertParameters*>(
             host::Host::instance().shaders().find(lambert)->function.parameters);
     }
 };
@@ -175,28 +206,47 @@ miColor bareLambert(miState* state, const LambertParameters& p) {
             p.color.b * (kd * lit.b + p.ambientColor.b), 1.0f};
 }
 
-void shadeLambert(benchmark::State& bench, miState& state) {
-    LambertScene& s = scene();
-    LambertParameters* paras = s.parameters();
+// The material's export run on the state, as the shading engine calls it.
+void shadeMaterial(benchmark::State& bench, miState& state, miTag material) {
+    using Shader = miBoolean (*)(SurfaceShaderReturnType*, miState*, void*);
+    host::ShaderInstance* instance = host::Host::instance().shaders().find(material);
+    const auto shader = reinterpret_cast<Shader>(instance->exports->shader);
+    state.shader = &instance->function;
     SurfaceShaderReturnType result{};
     for (auto _ : bench) {
-        s.keloVornLambert(&result, &state, paras);
+        shader(&result, &state, instance->function.parameters);
         benchmark::DoNotOptimize(result);
     }
     bench.SetItemsProcessed(static_cast<int64_t>(bench.iterations()));
 }
 
 void lambertWithoutFrameBuffers(benchmark::State& bench) {
-    shadeLambert(bench, scene().withoutFrameBuffers());
+    shadeMaterial(bench, scene().withoutFrameBuffers(), scene().lambert);
 }
 
 void lambertWithEveryPassType(benchmark::State& bench) {
-    shadeLambert(bench, scene().withEveryPass());
+    shadeMaterial(bench, scene().withEveryPass(), scene().lambert);
+}
+
+void phongWithoutFrameBuffers(benchmark::State& bench) {
+    shadeMaterial(bench, scene().withoutFrameBuffers(), scene().phong);
+}
+
+void phongWithEveryPassType(benchmark::State& bench) {
+    shadeMaterial(bench, scene().withEveryPass(), scene().phong);
+}
+
+void blinnWithoutFrameBuffers(benchmark::State& bench) {
+    shadeMaterial(bench, scene().withoutFrameBuffers(), scene().blinn);
+}
+
+void blinnWithEveryPassType(benchmark::State& bench) {
+    shadeMaterial(bench, scene().withEveryPass(), scene().blinn);
 }
 
 void bareLambertForTheSameRays(benchmark::State& bench) {
     LambertScene& s = scene();
-    const LambertParameters& paras = *s.parameters();
+    const LambertParameters& paras = *s.lambertParameters();
     miState& state = s.withoutFrameBuffers();
     for (auto _ : bench) {
         benchmark::DoNotOptimize(bareLambert(&state, paras));
@@ -206,6 +256,10 @@ void bareLambertForTheSameRays(benchmark::State& bench) {
 
 BENCHMARK(lambertWithoutFrameBuffers)->Unit(benchmark::kNanosecond);
 BENCHMARK(lambertWithEveryPassType)->Unit(benchmark::kNanosecond);
+BENCHMARK(phongWithoutFrameBuffers)->Unit(benchmark::kNanosecond);
+BENCHMARK(phongWithEveryPassType)->Unit(benchmark::kNanosecond);
+BENCHMARK(blinnWithoutFrameBuffers)->Unit(benchmark::kNanosecond);
+BENCHMARK(blinnWithEveryPassType)->Unit(benchmark::kNanosecond);
 BENCHMARK(bareLambertForTheSameRays)->Unit(benchmark::kNanosecond);
 
 } // namespace
