@@ -1,9 +1,11 @@
 // Runs the vornrender binary (VORNRENDER_PATH) from a test in a scratch
-// directory of its own, and reads back what it printed and wrote.
+// directory of its own, and reads back what it printed and the image it wrote.
 #pragma once
 
 #include "exr_readback.h"
 #include "scratch_directory.h"
+
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
@@ -31,6 +33,24 @@ inline RenderRun runVornrender(const ScratchDirectory& scratch, const std::strin
     run.out = scratch.read("stdout.txt");
     run.err = scratch.read("stderr.txt");
     return run;
+}
+
+struct Rendered {
+    ExrReadback image;
+    bool ok = false;
+};
+
+// Renders the scene file with the options; its image is out/NAME.exr.
+inline Rendered renderFile(const ScratchDirectory& scratch, const std::string& file, const std::string& name,
+                           const std::string& options = "") {
+    const RenderRun run =
+        runVornrender(scratch, "'" + file + "' -o '" + scratch.file("out") + "' " + options);
+    Rendered rendered;
+    std::string error;
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    rendered.ok = run.exitCode == 0 && readExr(scratch.file("out/" + name + ".exr"), rendered.image, error);
+    EXPECT_TRUE(error.empty()) << error;
+    return rendered;
 }
 
 } // namespace vorn::test

@@ -20,29 +20,12 @@
 namespace {
 
 using vorn::test::ExrReadback;
+using vorn::test::Rendered;
+using vorn::test::renderFile;
 using vorn::test::runVornrender;
 using vorn::test::ScratchDirectory;
 
 const char* const rgb[] = {".R", ".G", ".B"};
-
-struct Rendered {
-    ExrReadback image;
-    bool ok = false;
-};
-
-// Renders the scene file with the options; its image is out/NAME.exr.
-Rendered renderFile(const ScratchDirectory& scratch, const std::string& file, const std::string& name,
-                    const std::string& options = "") {
-    const vorn::test::RenderRun run =
-        runVornrender(scratch, "'" + file + "' -o '" + scratch.file("out") + "' " + options);
-    Rendered rendered;
-    std::string error;
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    rendered.ok =
-        run.exitCode == 0 && vorn::test::readExr(scratch.file("out/" + name + ".exr"), rendered.image, error);
-    EXPECT_TRUE(error.empty()) << error;
-    return rendered;
-}
 
 Rendered renderText(const ScratchDirectory& scratch, const std::string& text) {
     return renderFile(scratch, scratch.write("scene.json", text), "scene");

@@ -93,27 +93,10 @@ template <typename P, typename Helper> class AnisotropicSpecularComponent {
     miScalar factor_;
 };
 
-template <typename P, typename Helper> class AnisotropicReflectionComponent {
-  public:
-    miColor* compute(miColor* out, miState* state, const P* paras, const Helper& helper, const miVector*,
-                     int hide, const miScalar* glowIntensity, miUint count, FrameBufferRecord* records,
-                     const PassTypeTable* table, const miScalar* writeFactor) const {
-        *out = kelo::noComponent;
-        const miColor& S = helper.specularColor();
-        if (helper.isBlack(S)) {
-            return out;
-        }
-        const miScalar w = weight(state, paras, helper);
-        if (!(w > 0.0f)) {
-            return out;
-        }
-        return kelo::weightedReflection(out, state, paras, S, w, hide, glowIntensity, count, records, table,
-                                        writeFactor);
-    }
-
-  private:
-    // The model's weight towards the viewer, or the reflectivity as it stands.
-    static miScalar weight(miState* state, const P* paras, const Helper& helper) {
+// The model's weight towards the viewer, or the reflectivity as it stands.
+struct AnisotropicReflectionWeight {
+    template <typename P, typename Helper>
+    static miScalar of(miState* state, const P* paras, const Helper& helper) {
         if (kelo::readParameter(state, paras->anisotropicReflectivity) == 0) {
             return kelo::readParameter(state, paras->reflectivity);
         }
@@ -124,3 +107,7 @@ template <typename P, typename Helper> class AnisotropicReflectionComponent {
         return kelo::anisotropicReflectionWeight(f.cosThetaR, f.phiR, f.thetaR, helper.surface());
     }
 };
+
+template <typename P, typename Helper>
+class AnisotropicReflectionComponent
+    : public SpecularReflectionByWeight<P, Helper, AnisotropicReflectionWeight> {};

@@ -46,28 +46,11 @@ template <typename P, typename Helper> class BlinnSpecularComponent {
     miScalar dotNV_; // the cosine between the normal and the view vector
 };
 
-template <typename P, typename Helper> class BlinnReflectionComponent {
-  public:
-    miColor* compute(miColor* out, miState* state, const P* paras, const Helper& helper, const miVector*,
-                     int hide, const miScalar* glowIntensity, miUint count, FrameBufferRecord* records,
-                     const PassTypeTable* table, const miScalar* writeFactor) const {
-        *out = kelo::noComponent;
-        const miColor& S = helper.specularColor();
-        if (helper.isBlack(S)) {
-            return out;
-        }
-        const miScalar w = weight(state, paras, helper);
-        if (!(w > 0.0f)) {
-            return out;
-        }
-        return kelo::weightedReflection(out, state, paras, S, w, hide, glowIntensity, count, records, table,
-                                        writeFactor);
-    }
-
-  private:
-    // The reflectivity up to 1; with the reflection roll-off, times the roll-off
-    // curve from specularRollOff facing the viewer to 1 at grazing views.
-    static miScalar weight(miState* state, const P* paras, const Helper& helper) {
+// The reflectivity up to 1; with the reflection roll-off, times the roll-off
+// curve from specularRollOff facing the viewer to 1 at grazing views.
+struct BlinnReflectionWeight {
+    template <typename P, typename Helper>
+    static miScalar of(miState* state, const P* paras, const Helper& helper) {
         miScalar w = kelo::readParameter(state, paras->reflectivity);
         if (!(w > 0.0f)) {
             return 0.0f;
@@ -81,3 +64,6 @@ template <typename P, typename Helper> class BlinnReflectionComponent {
         return w;
     }
 };
+
+template <typename P, typename Helper>
+class BlinnReflectionComponent : public SpecularReflectionByWeight<P, Helper, BlinnReflectionWeight> {};

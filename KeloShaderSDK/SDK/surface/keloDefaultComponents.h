@@ -124,6 +124,28 @@ template <typename P, typename Helper> class DefaultSpecularReflectionComponent 
     }
 };
 
+// The reflection of a material whose helper holds its specular colour, at the
+// weight `Weight::of` gives (state, block, helper); black for a black specular
+// colour or no weight.
+template <typename P, typename Helper, typename Weight> class SpecularReflectionByWeight {
+  public:
+    miColor* compute(miColor* out, miState* state, const P* paras, const Helper& helper, const miVector*,
+                     int hide, const miScalar* glowIntensity, miUint count, FrameBufferRecord* records,
+                     const PassTypeTable* table, const miScalar* writeFactor) const {
+        *out = kelo::noComponent;
+        const miColor& S = helper.specularColor();
+        if (helper.isBlack(S)) {
+            return out;
+        }
+        const miScalar w = Weight::of(state, paras, helper);
+        if (!(w > 0.0f)) {
+            return out;
+        }
+        return kelo::weightedReflection(out, state, paras, S, w, hide, glowIntensity, count, records, table,
+                                        writeFactor);
+    }
+};
+
 // Refraction through compute_refraction, which also decides the transparency
 // the surface reports; both start cleared, so a surface whose refraction ends
 // early is opaque.
