@@ -87,7 +87,7 @@ class SpecularTest : public SurfaceFixture {
         sample.color = lightColour;
         sample.direction = direction;
         sample.dotNL = direction.z;
-        host().tracing().queueLightSample(addLight(), sample);
+        tracing().queueLightSample(addLight(), sample);
         return shade(surface(block, shader)).specular;
     }
 
@@ -98,9 +98,9 @@ class SpecularTest : public SurfaceFixture {
         TraceAnswer mirror;
         mirror.color = reflectedColour;
         mirror.instance = addInstance(addItem<miObject>(miDB_OBJECT));
-        host().tracing().queueTrace(mirror);
+        tracing().queueTrace(mirror);
         const miColor result = shade(surface(block, shader)).reflection;
-        traced = host().tracing().pendingTraces() == 0;
+        traced = tracing().pendingTraces() == 0;
         return result;
     }
 };
@@ -241,7 +241,7 @@ TEST_F(SpecularTest, TheHairTubesTiltTurnsOnlyThePrimaryLobe) {
         sample.color = {1, 1, 1, 1};
         sample.direction = L;
         sample.dotNL = 1.0f;
-        host().tracing().queueLightSample(addLight(), sample);
+        tracing().queueLightSample(addLight(), sample);
         const miColor result = shade(shader).specular;
         const miVector T = c.derivative.x != 0.0f ? miVector{1, 0, 0} : c.derivative;
         const miScalar s1 = lobe(4.0f, &L, &D, &c.primaryTangent);
