@@ -15,8 +15,8 @@
 namespace {
 
 using vorn::test::ExrReadback;
-using vorn::test::Rendered;
-using vorn::test::renderFile;
+using Rendered = vorn::test::RenderedScene;
+using vorn::test::renderSceneFile;
 using vorn::test::runVornrender;
 using vorn::test::ScratchDirectory;
 
@@ -119,7 +119,7 @@ std::string occluder(const std::string& name, const std::string& material, doubl
 
 Rendered render(const std::string& scene) {
     ScratchDirectory scratch;
-    return renderFile(scratch, scratch.write("scene.json", scene), "scene");
+    return renderSceneFile(scratch, scratch.write("scene.json", scene), "scene");
 }
 
 float channel(const ExrReadback& image, const std::string& layer, char c, int x, int y) {
@@ -263,7 +263,7 @@ TEST(LightRender, SoftShadowsShrinkToTheHardShadowWithTheLightsAngle) {
 // The demo scene: Lambert objects under the sun and the sky, with every shadow pass.
 TEST(LightRender, TheDemoScenesShadowPassesMatchItsBeauty) {
     ScratchDirectory scratch;
-    const Rendered rendered = renderFile(scratch, VORN_DEMO_SCENE, "spheres", "--spp 1");
+    const Rendered rendered = renderSceneFile(scratch, VORN_DEMO_SCENE, "spheres", "--spp 1");
     ASSERT_TRUE(rendered.ok);
     const ExrReadback& image = rendered.image;
     EXPECT_GT(expectShadowPassIsTheRemovedLight(image), 0.3f) << "the objects cast shadows";

@@ -35,17 +35,17 @@ inline RenderRun runVornrender(const ScratchDirectory& scratch, const std::strin
     return run;
 }
 
-struct Rendered {
+struct RenderedScene {
     ExrReadback image;
     bool ok = false;
 };
 
 // Renders the scene file with the options; its image is out/NAME.exr.
-inline Rendered renderFile(const ScratchDirectory& scratch, const std::string& file, const std::string& name,
-                           const std::string& options = "") {
+inline RenderedScene renderSceneFile(const ScratchDirectory& scratch, const std::string& file,
+                                     const std::string& name, const std::string& options = "") {
     const RenderRun run =
         runVornrender(scratch, "'" + file + "' -o '" + scratch.file("out") + "' " + options);
-    Rendered rendered;
+    RenderedScene rendered;
     std::string error;
     EXPECT_EQ(run.exitCode, 0) << run.err;
     rendered.ok = run.exitCode == 0 && readExr(scratch.file("out/" + name + ".exr"), rendered.image, error);

@@ -20,15 +20,15 @@
 namespace {
 
 using vorn::test::ExrReadback;
-using vorn::test::Rendered;
-using vorn::test::renderFile;
+using Rendered = vorn::test::RenderedScene;
+using vorn::test::renderSceneFile;
 using vorn::test::runVornrender;
 using vorn::test::ScratchDirectory;
 
 const char* const rgb[] = {".R", ".G", ".B"};
 
 Rendered renderText(const ScratchDirectory& scratch, const std::string& text) {
-    return renderFile(scratch, scratch.write("scene.json", text), "scene");
+    return renderSceneFile(scratch, scratch.write("scene.json", text), "scene");
 }
 
 float sumOf(const ExrReadback& image, const std::vector<std::string>& layers, const char* channel, int x,
@@ -67,7 +67,7 @@ float largest(const ExrReadback& image, const std::string& channel) {
 
 TEST(SpecularRender, TheDemoScenesPassesAddUpToItsBeauty) {
     ScratchDirectory scratch;
-    const Rendered rendered = renderFile(scratch, VORN_SPECULAR_SCENE, "specular", "--spp 1");
+    const Rendered rendered = renderSceneFile(scratch, VORN_SPECULAR_SCENE, "specular", "--spp 1");
     ASSERT_TRUE(rendered.ok);
     const ExrReadback& image = rendered.image;
     for (const auto& [channel, values] : image.pixels) {
