@@ -11,6 +11,7 @@
 #include "host.h"
 #include "matrix_math.h"
 #include "quasi_random_sampler.h"
+#include "render_context.h"
 #include "scene_tracing.h"
 
 #include <cmath>
@@ -88,11 +89,16 @@ bool lightRayOf(const TracedLight& traced, const miState* state, miInteger k, Li
     return ray.distance > 0.0;
 }
 
-// A surface is lit from the side its normal faces only.
+// A surface is lit from the side its normal faces only; a volume shader (a fog
+// in front of the surface) samples lights on either side.
 bool behindTheSurface(const miState* state, const miVector& towardsLight) {
+    const miRenderContext* context = state->renderContext;
+    if (state->primitive == nullptr ||
+        (context != nullptr && !context->callTypes.empty() && context->callTypes.back() == miCT_VOLUME)) {
+        return false;
+    }
     const miVector& n = state->normal;
-    const miScalar facing = n.x * towardsLight.x + n.y * towardsLight.y + n.z * towardsLight.z;
-    return state->primitive != nullptr && facing <= 0.0f;
+    return n.x * towardsLight.x + n.y * towardsLight.y + n.z * towardsLight.z <= 0.0f;
 }
 
 // Runs the light shader for one sample; true when it reports the point lit.

@@ -81,6 +81,15 @@ miBoolean callEnvironment(miColor* result, miState* state) {
     return Host::instance().lifeCycle().call(shader, result, state, miCT_ENVIRONMENT);
 }
 
+// The camera's volume shader works on an eye ray's colour after the material
+// of the surface it hit (a fog between the eye and the surface).
+void applyEyeVolume(miState& state, miColor* result) {
+    const miTag volume = state.camera != nullptr ? state.camera->volume : 0;
+    if (volume != 0 && state.type == miRAY_EYE) {
+        Host::instance().lifeCycle().call(volume, result, &state, miCT_VOLUME);
+    }
+}
+
 miBoolean shadeRay(RenderThread& thread, miState& state, const geometry::Ray& ray, RayClass rayClass,
                    miColor* result) {
     geometry::Hit hit;
@@ -90,7 +99,9 @@ miBoolean shadeRay(RenderThread& thread, miState& state, const geometry::Ray& ra
     }
     fillHitState(state, thread.scene(), ray, hit, thread.hitAt(stateDepth(&state)));
     *result = black;
-    return mi_call_material(result, &state);
+    const miBoolean shaded = mi_call_material(result, &state);
+    applyEyeVolume(state, result);
+    return shaded;
 }
 
 miBoolean traceSceneRay(miColor* result, miState* state, miInteger rayType, const miVector& direction,

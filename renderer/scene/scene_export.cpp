@@ -33,6 +33,7 @@ class SceneExporter {
         }
         camera_->environment = shaderTag(scene_.camera.environment);
         camera_->lens = shaderTag(scene_.camera.lens);
+        camera_->volume = shaderTag(scene_.camera.volume);
         exportMaterials();
         exportLights();
         exportObjects();
@@ -182,6 +183,11 @@ class SceneExporter {
         for (const LightSpec& light : scene_.lights) {
             lights_[light.name] = database_.create(miDB_INSTANCE, sizeof(miInstance));
         }
+        for (const LightProfileSpec& profile : scene_.lightProfiles) {
+            const miTag tag = database_.create(miDB_LIGHTPROFILE, sizeof(miLightProfile));
+            record<miLightProfile>(tag) = profile.table;
+            lightProfiles_[profile.name] = tag;
+        }
     }
 
     miTag shaderTag(const std::string& name) const { return name.empty() ? 0 : shaders_.at(name); }
@@ -190,9 +196,10 @@ class SceneExporter {
         if (kind == "string") {
             return database_.createString(name);
         }
-        const std::map<std::string, miTag>& tags = kind == "shader"     ? shaders_
-                                                   : kind == "material" ? materials_
-                                                                        : lights_;
+        const std::map<std::string, miTag>& tags = kind == "shader"         ? shaders_
+                                                   : kind == "material"     ? materials_
+                                                   : kind == "lightprofile" ? lightProfiles_
+                                                                            : lights_;
         return tags.at(name);
     }
 
@@ -350,6 +357,7 @@ class SceneExporter {
     std::map<std::string, miTag> shaders_;
     std::map<std::string, miTag> materials_;
     std::map<std::string, miTag> lights_;
+    std::map<std::string, miTag> lightProfiles_;
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "camera_reader.h"
 #include "image_memory.h"
+#include "light_profile_reader.h"
 #include "light_reader.h"
 #include "motion_reader.h"
 #include "object_reader.h"
@@ -36,7 +37,7 @@ std::set<std::string> uniqueNames(const std::optional<JsonNode>& list) {
 SceneNames collectNames(const JsonNode& root) {
     uniqueNames(root.find("objects"));
     return {uniqueNames(root.find("shaders")), uniqueNames(root.find("materials")),
-            uniqueNames(root.find("lights"))};
+            uniqueNames(root.find("lights")), uniqueNames(root.find("lightProfiles"))};
 }
 
 miUchar shadowMode(const std::optional<JsonNode>& node) {
@@ -141,7 +142,8 @@ void checkSampleCount(const JsonNode& root, const SceneDescription& scene) {
 SceneDescription readScene(const nlohmann::json& json, const std::string& directory,
                            const SceneOverrides& overrides, const ExportCheck& exports) {
     const JsonNode root(json, "");
-    root.allowOnly({"options", "base", "camera", "shaders", "materials", "lights", "objects"});
+    root.allowOnly(
+        {"options", "base", "camera", "shaders", "materials", "lights", "lightProfiles", "objects"});
     const SceneNames names = collectNames(root);
     SceneDescription scene;
     scene.options = readOptions(root.find("options"), names, overrides);
@@ -152,6 +154,7 @@ SceneDescription readScene(const nlohmann::json& json, const std::string& direct
                                              [&](const JsonNode& node) { return readMaterial(node, names); });
     scene.lights = readList<LightSpec>(root.find("lights"),
                                        [&](const JsonNode& node) { return readLight(node, names); });
+    scene.lightProfiles = readList<LightProfileSpec>(root.find("lightProfiles"), readLightProfile);
     scene.objects = readList<ObjectSpec>(
         root.find("objects"), [&](const JsonNode& node) { return readObject(node, names, directory); });
     applyShaderRoles(scene);

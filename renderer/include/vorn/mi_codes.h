@@ -58,6 +58,7 @@ typedef enum miDbType {
     miDB_OBJECT = 7,
     miDB_INSTANCE = 10,
     miDB_TEXTURE = 11,
+    miDB_LIGHTPROFILE = 21,
     miDB_USERDATA = 34,
     miDB_FRAMEBUFFER_SET = 64 // the stand-in renderer's frame-buffer collection (names to indices)
 } miDbType;

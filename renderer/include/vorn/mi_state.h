@@ -201,6 +201,15 @@ typedef struct miLight {
     miInteger kind;     // 0 point, 1 directional, 2 spot
 } miLight;
 
+// Light-profile item (database type 21): intensity factors over the angle from
+// the light's axis (light-space -z), which mi_lightprofile_sample answers.
+enum { miLIGHTPROFILE_MAX_ENTRIES = 32 };
+typedef struct miLightProfile {
+    miInteger count;                             // entries in use, 1 to miLIGHTPROFILE_MAX_ENTRIES
+    miScalar angle[miLIGHTPROFILE_MAX_ENTRIES];  // degrees, ascending, 0 to 180
+    miScalar factor[miLIGHTPROFILE_MAX_ENTRIES]; // at each angle
+} miLightProfile;
+
 struct miRenderContext; // the stand-in renderer's per-render-state data
 struct miRayHit;        // the stand-in renderer's record of a hit
 

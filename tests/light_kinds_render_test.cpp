@@ -1,0 +1,225 @@
+// The point, spot, area, shape and volume lights rendered end to end by
+// vornrender over a Lambert ground seen from straight above, read back from
+// the EXR file: how each falls off or where it stops, the light fog of the
+// host, and the demo scene's passes against its beauty.
+#include "light_scene_render.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace {
+
+using vorn::test::ExrReadback;
+using vorn::test::RenderedImage;
+using vorn::test::renderSceneText;
+using vorn::test::substituted;
+
+// What varies between the renders of the ground.
+struct GroundView {
+    int width = 64;
+    int height = 8;
+    double aperture = 8.0;    // world units across the image
+    std::string lightShader;  // the light's shader instance, JSON, named "lightShader"
+    std::string light;        // the light, JSON, using "lightShader"
+    std::string extraShaders; // more shader instances, JSON, each with a leading comma
+    std::string cameraVolume; // the camera's volume shader, or none
+    std::string occluders;    // objects above the ground, JSON, each with a leading comma
+};
+
+// An orthographic view straight down onto a white Lambert ground: image x is
+// world x, image rows run along world z. Passes: beauty, diffuse, the light's
+// own diffuse record, the four shadow types, the beauty without shadows.
+std::string groundScene(const GroundView& view) {
+    const char* const text = R"({
+  "options": {"samplesPerPixel": 1, "threads": 4, "stateShaders": ["frameBufferState"]},
+  "base": {"importanceLow": 0.0, "importanceHigh": 1.0},
+  "camera": {
+    "resolution": [@WIDTH@, @HEIGHT@], "projection": "orthographic", "aperture": @APERTURE@,
+    "transform": {"lookAt": {"from": [0, 5, 0], "to": [0, 0, 0], "up": [0, 0, -1]}}@VOLUME@,
+    "frameBuffers": [
+      {"frameBuffer": "beauty", "passType": 0, "includeShadows": true},
+      {"frameBuffer": "diffuse", "passType": 5, "includeShadows": true},
+      {"frameBuffer": "diffuseLight", "passType": 5, "includeShadows": true},
+      {"frameBuffer": "shadow", "passType": 12, "includeShadows": true},
+      {"frameBuffer": "shadowLuminance", "passType": 13},
+      {"frameBuffer": "irradianceShadow", "passType": 14, "includeShadows": true},
+      {"frameBuffer": "irradianceShadowLuminance", "passType": 15},
+      {"frameBuffer": "beautyNoShadow", "passType": 34}
+    ]
+  },
+  "shaders": [
+    {"name": "frameBufferState", "shader": "keloFrameBufferState"},
+    {"name": "ground", "shader": "keloVornLambert",
+     "parameters": {"writeOperation": 1, "color": [1, 1, 1], "matteOpacityMode": 1, "matteOpacity": 1,
+                    "diffuse": 1, "refractiveIndex": 1}},
+    {"name": "groundEngine", "shader": "keloVornShadingEngine", "parameters": {"surfaceShader": {"connect": "ground"}}},
+    {"name": "opaque", "shader": "keloVornFastShadow"},
+    @LIGHTSHADER@@SHADERS@
+  ],
+  "materials": [{"name": "groundMaterial", "shader": "groundEngine", "shadow": "opaque"}],
+  "lights": [@LIGHT@],
+  "objects": [
+    {"name": "floor", "plane": {"point": [0, 0, 0], "normal": [0, 1, 0]}, "material": "groundMaterial"}@OCCLUDERS@
+  ]
+})";
+    char aperture[32];
+    std::snprintf(aperture, sizeof aperture, "%.6g", view.aperture);
+    return substituted(
+        text, {{"WIDTH", std::to_string(view.width)},
+               {"HEIGHT", std::to_string(view.height)},
+               {"APERTURE", aperture},
+               {"VOLUME", view.cameraVolume.empty() ? "" : ", \"volume\": \"" + view.cameraVolume + "\""},
+               {"LIGHTSHADER", view.lightShader},
+               {"SHADERS", view.extraShaders},
+               {"LIGHT", view.light},
+               {"OCCLUDERS", view.occluders}});
+}
+
+// The common light parameters: white light, emitting diffuse, shadows traced
+// with the given rays.
+std::string commonLight(double intensity, int shadowRays) {
+    return R"("colour": [1, 1, 1], "intensity": )" + std::to_string(intensity) +
+           R"(, "emitDiffuse": true, "emitSpecular": true, "useRayTraceShadows": true, "shadowColour": [0, 0, 0],
+                    "shadowRays": )" +
+           std::to_string(shadowRays) + R"(, "rayDepthLimit": 4)";
+}
+
+// A light hanging at `height` over the origin, its -z pointing down.
+std::string lightAbove(const std::string& kind, double height, const std::string& extra = "") {
+    return R"({"name": "light", "shader": "lightShader", "kind": ")" + kind +
+           R"(", "transform": {"rotate": [-90, 0, 0], "translate": [0, )" + std::to_string(height) +
+           R"(, 0]})" + extra + "}";
+}
+
+// World x and z of a pixel centre of the view.
+struct GroundPoint {
+    double x, z;
+};
+GroundPoint groundPoint(const GroundView& view, int px, int py) {
+    const double pixel = view.aperture / view.width;
+    return {(px + 0.5) * pixel - view.aperture / 2, (py + 0.5) * pixel - view.height * pixel / 2};
+}
+
+float diffuseAt(const ExrReadback& image, int x, int y) {
+    return image.at("diffuseLight.G", x, y);
+}
+
+TEST(LightKindsRender, APointLightWithQuadraticDecayFallsOffWithTheSquareOfTheDistance) {
+    constexpr double height = 1.5;
+    GroundView view;
+    view.lightShader = R"({"name": "lightShader", "shader": "keloVornPointLight",
+     "parameters": {"decayRate": 2, )" +
+                       commonLight(10.0, 1) + "}}";
+    view.light = lightAbove("point", height);
+    const RenderedImage rendered = renderSceneText(groundScene(view));
+    ASSERT_TRUE(rendered.ok);
+    // A Lambert ground takes I cos(theta) / d^2 = I h / d^3 from the light.
+    const auto expected = [&](int px) {
+        const GroundPoint p = groundPoint(view, px, 4);
+        return height / std::pow(p.x * p.x + p.z * p.z + height * height, 1.5);
+    };
+    const int nearColumn = 32;
+    for (const int farColumn : {40, 48, 60}) {
+        const double ratio =
+            diffuseAt(rendered.image, farColumn, 4) / diffuseAt(rendered.image, nearColumn, 4);
+        EXPECT_NEAR(ratio, expected(farColumn) / expected(nearColumn), 1e-3) << farColumn;
+    }
+}
+
+TEST(LightKindsRender, ASpotsLitDiscHasTheRadiusTheConeAngleGives) {
+    struct Case {
+        double coneAngle;
+        double height;
+    };
+    for (const Case c : {Case{0.8, 2.0}, Case{1.2, 1.5}}) {
+        GroundView view;
+        view.aperture = 4.0;
+        view.height = 2;
+        view.lightShader = R"({"name": "lightShader", "shader": "keloVornSpotLight",
+     "parameters": {"coneAngle": )" +
+                           std::to_string(c.coneAngle) + ", " + commonLight(1.0, 1) + "}}";
+        view.light = lightAbove("spot", c.height);
+        const RenderedImage rendered = renderSceneText(groundScene(view));
+        ASSERT_TRUE(rendered.ok);
+        double litFrom = 1e9, litTo = -1e9;
+        for (int px = 0; px < view.width; ++px) {
+            if (diffuseAt(rendered.image, px, 1) > 0.0f) {
+                litFrom = std::min(litFrom, groundPoint(view, px, 1).x);
+                litTo = std::max(litTo, groundPoint(view, px, 1).x);
+            }
+        }
+        const double z = groundPoint(view, 0, 1).z;
+        const double radius = c.height * std::tan(c.coneAngle / 2);
+        const double halfChord = std::sqrt(radius * radius - z * z);
+        const double pixel = view.aperture / view.width;
+        EXPECT_NEAR(litTo, halfChord, pixel) << c.coneAngle;
+        EXPECT_NEAR(litFrom, -halfChord, pixel) << c.coneAngle;
+    }
+}
+
+TEST(LightKindsRender, TheLightFogAddsTheLightAlongTheEyeRayToTheColourOnly) {
+    struct Case {
+        const char* name;
+        std::string shader;
+        std::string light;
+    };
+    const Case cases[] = {
+        {"point",
+         R"({"name": "lightShader", "shader": "keloVornPointLight",
+     "parameters": {"fogRadius": 8, "fogType": 0, "fogIntensity": 1, )" +
+             commonLight(2.0, 1) + "}}",
+         lightAbove("point", 1.0)},
+        {"spot",
+         R"({"name": "lightShader", "shader": "keloVornSpotLight",
+     "parameters": {"coneAngle": 1.0, "fogSpread": 1, "fogIntensity": 1, )" +
+             commonLight(2.0, 1) + "}}",
+         lightAbove("spot", 1.0)},
+    };
+    for (const Case& c : cases) {
+        GroundView clear;
+        clear.lightShader = c.shader;
+        clear.light = c.light;
+        GroundView foggy = clear;
+        foggy.extraShaders = R"(,
+    {"name": "fog", "shader": "lightFog", "parameters": {"density": 0.5}})";
+        foggy.cameraVolume = "fog";
+        const RenderedImage a = renderSceneText(groundScene(clear));
+        const RenderedImage b = renderSceneText(groundScene(foggy));
+        ASSERT_TRUE(a.ok && b.ok);
+        float added = 0.0f;
+        for (int px = 0; px < clear.width; ++px) {
+            EXPECT_FLOAT_EQ(a.image.at("rgba.G", px, 4), a.image.at("beauty.G", px, 4)) << c.name << px;
+            EXPECT_FLOAT_EQ(b.image.at("beauty.G", px, 4), a.image.at("beauty.G", px, 4)) << c.name << px;
+            const float fog = b.image.at("rgba.G", px, 4) - a.image.at("rgba.G", px, 4);
+            EXPECT_GE(fog, 0.0f) << c.name << px;
+            added = std::max(added, fog);
+        }
+        EXPECT_GT(added, 1e-3f) << c.name << ": the fog adds light";
+    }
+}
+
+// The demo scene: every light kind over Lambert objects, a diffuse record per
+// light and the four shadow passes.
+TEST(LightKindsRender, TheDemoScenesPassesMatchItsBeauty) {
+    vorn::test::ScratchDirectory scratch;
+    const RenderedImage rendered =
+        vorn::test::renderSceneFile(scratch, VORN_LIGHTS_SCENE, "lights", "--spp 1");
+    ASSERT_TRUE(rendered.ok);
+    const ExrReadback& image = rendered.image;
+    EXPECT_EQ(vorn::test::expectLayerIsTheSum(image, "shadow", {{"beautyNoShadow", 1.0f}, {"beauty", -1.0f}}),
+              0);
+    EXPECT_EQ(vorn::test::expectLayerIsTheSum(image, "rgba", {{"beauty", 1.0f}}), 0);
+    std::vector<std::pair<std::string, float>> perLight;
+    for (const char* light : {"Bulb", "Spot"}) {
+        perLight.push_back({std::string("diffuse") + light, 1.0f});
+        EXPECT_GT(vorn::test::largestValue(image, std::string("diffuse") + light), 0.05f) << light;
+    }
+    EXPECT_EQ(vorn::test::expectLayerIsTheSum(image, "diffuse", perLight), 0);
+    for (const char* layer : {"shadow", "shadowLuminance", "irradianceShadow", "irradianceShadowLuminance"}) {
+        EXPECT_GT(vorn::test::largestValue(image, layer), 0.05f) << layer;
+    }
+}
+
+} // namespace

@@ -1,0 +1,371 @@
+// The point, spot, area, shape and volume lights through the stand-in
+// renderer: their intensity terms (decay, light fog, profile, cone, penumbra,
+// barn doors, decay regions), what a ray that sees the light gets, the back
+// side of an area shape, and bad parameters that must stay finite.
+#include "keloLightLoop.h"
+#include "keloLightParameters.h"
+#include "light_records_fixture.h"
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vorn::test::expectRgb;
+using vorn::test::expectRgba;
+
+constexpr miUint envLightFog = 4;
+constexpr miTag volumeShader = 55;
+constexpr miColor black{0.0f, 0.0f, 0.0f, 0.0f};
+constexpr miColor white{1.0f, 1.0f, 1.0f, 1.0f};
+
+CommonLightParameters unshadowedWhite(miScalar intensity = 1.0f) {
+    CommonLightParameters common{};
+    common.emitDiffuse = miTRUE;
+    common.emitSpecular = miTRUE;
+    common.colour = white;
+    common.intensity = intensity;
+    common.useRayTraceShadows = miFALSE;
+    common.rayDepthLimit = 4;
+    return common;
+}
+
+bool finite(const miColor& c) {
+    return std::isfinite(c.r) && std::isfinite(c.g) && std::isfinite(c.b) && std::isfinite(c.a);
+}
+
+// A light at the origin of internal space (light space is internal space), its
+// -z the spot's axis, and a light-ray state for a point it shines on.
+class SceneLightTest : public vorn::test::LightRecordsTest {
+  protected:
+    void SetUp() override {
+        LightRecordsTest::SetUp();
+        lightItem_ = addItem<miLight>(miDB_LIGHT);
+        lightInstance_ = addInstance(lightItem_);
+        base().shadowDepthLimit = 4;
+        base().importanceHigh = 1.0f;
+        base().rayWeight = {1.0f, 1.0f, 1.0f, 1.0f};
+        light_ = *state();
+        light_.parent = state();
+        light_.type = miRAY_LIGHT;
+        light_.lightInstance = lightInstance_;
+        light_.normal = {0.0f, 0.0f, 1.0f};
+        light_.texList = textures_;
+        light_.textureCount = 1;
+        light_.volume = volumeShader;
+        shine({0.0f, 0.0f, -2.0f});
+    }
+
+    // The light ray towards `point` from the light's origin.
+    void shine(const miVector& point) {
+        light_.point = point;
+        light_.org = {0.0f, 0.0f, 0.0f};
+        const double d =
+            std::sqrt(double(point.x) * point.x + double(point.y) * point.y + double(point.z) * point.z);
+        light_.dist = d;
+        light_.dir = {static_cast<miScalar>(point.x / d), static_cast<miScalar>(point.y / d),
+                      static_cast<miScalar>(point.z / d)};
+    }
+    // The light ray at `angle` radians from the -z axis, towards +x, at distance d.
+    void shineAtAngle(double angle, double d = 2.0) {
+        shine(
+            {static_cast<miScalar>(d * std::sin(angle)), 0.0f, static_cast<miScalar>(-d * std::cos(angle))});
+    }
+
+    miState* light() { return &light_; }
+    miLight& lightItem() { return item<miLight>(lightItem_); }
+
+    template <typename Block> bool runLight(const char* exportName, const Block& block, miColor& result) {
+        base().lightData = LightData{};
+        return call(createShader(exportName, block), &result, light());
+    }
+
+  private:
+    miTag lightItem_ = 0;
+    miTag lightInstance_ = 0;
+    miVector textures_[1]{};
+    miState light_{};
+};
+
+PointLightParameters pointParameters(miInteger decayRate = 0) {
+    PointLightParameters block{};
+    block.decayRate = decayRate;
+    block.common = unshadowedWhite();
+    return block;
+}
+
+SpotLightParameters spotParameters(miScalar coneAngle, miScalar penumbraAngle = 0.0f) {
+    SpotLightParameters block{};
+    block.coneAngle = coneAngle;
+    block.penumbraAngle = penumbraAngle;
+    block.common = unshadowedWhite();
+    return block;
+}
+
+TEST_F(SceneLightTest, ThePointLightDecaysWithDistanceBeyondOne) {
+    struct Case {
+        miInteger rate;
+        miScalar distance;
+        miScalar factor;
+    };
+    const Case cases[] = {{2, 4.0f, 1.0f / 16}, {2, 0.5f, 1.0f}, {1, 2.0f, 0.5f},
+                          {3, 2.0f, 0.125f},    {5, 4.0f, 1.0f}, {0, 4.0f, 1.0f}};
+    for (const Case& c : cases) {
+        shine({0.0f, 0.0f, -c.distance});
+        miColor result{};
+        ASSERT_TRUE(runLight("keloVornPointLight", pointParameters(c.rate), result));
+        EXPECT_NEAR(result.g, c.factor, 1e-6f) << c.rate << " at " << c.distance;
+        EXPECT_EQ(result.a, 1.0f);
+    }
+}
+
+TEST_F(SceneLightTest, ThePointLightInTheLightFogFallsOffWithinItsFogRadius) {
+    struct Case {
+        miInteger fogType;
+        miInteger rate;
+        miScalar fogRadius;
+        double fogRayLength; // the parent's ray: half of it is the fog distance
+        miScalar factor;
+    };
+    const Case cases[] = {
+        {0, 1, 2.0f, 2.0, 0.2f},  // t = 1 / (4 + 2 - 1)
+        {0, 1, 2.0f, 6.0, 1.0f},  // beyond the radius
+        {0, 2, 2.0f, 2.0, 0.04f}, // t squared
+        {1, 1, 2.0f, 2.0, 0.04f}, // type 1 below rate 2: t squared
+        {2, 0, 2.0f, 2.0, 0.01f}, // (1 - 0.8^(1/2))^2
+        {0, 1, 0.0f, 0.0, 0.0f},  // no radius, no fog distance: no fog
+        {2, -2, 2.0f, 2.0, 0.2f}, // no order to soften by: t
+    };
+    base().flags |= envLightFog;
+    for (const Case& c : cases) {
+        state()->dist = c.fogRayLength;
+        PointLightParameters block = pointParameters(c.rate);
+        block.fogType = c.fogType;
+        block.fogRadius = c.fogRadius;
+        block.fogIntensity = 0.5f;
+        shine({0.0f, 0.0f, -4.0f}); // no distance decay in fog
+        miColor result{};
+        ASSERT_TRUE(runLight("keloVornPointLight", block, result));
+        const miScalar expected = c.fogType == 2 && c.rate == 0
+                                      ? std::pow(1.0f - std::sqrt(1.0f - 0.2f), 2.0f) * 0.5f
+                                      : c.factor * 0.5f;
+        EXPECT_NEAR(result.g, expected, 1e-6f) << c.fogType << " " << c.rate << " " << c.fogRayLength;
+    }
+}
+
+TEST_F(SceneLightTest, ALightProfileScalesThePointLight) {
+    serviceAnswers().lightProfile = 0.25f;
+    PointLightParameters block = pointParameters();
+    miColor result{};
+    ASSERT_TRUE(runLight("keloVornPointLight", block, result));
+    EXPECT_EQ(result.g, 1.0f) << "no profile";
+    block.lightProfile = 77;
+    ASSERT_TRUE(runLight("keloVornPointLight", block, result));
+    EXPECT_NEAR(result.g, 0.25f, 1e-6f);
+    serviceAnswers().lightProfile = 1.0f;
+}
+
+TEST_F(SceneLightTest, ARayThatSeesThePointOrSpotLightGetsItsColourOpaqueAndNoShadow) {
+    for (const char* shader : {"keloVornPointLight", "keloVornSpotLight"}) {
+        light()->type = miRAY_EYE;
+        base().matte = {0.5f, 0.5f, 0.5f, 0.5f};
+        base().glowSum = {0.5f, 0.5f, 0.5f, 2.0f};
+        base().transparency = {0.5f, 0.5f, 0.5f, 0.5f};
+        PointLightParameters point = pointParameters();
+        point.common.colour = {0.5f, 0.25f, 1.0f, 0.0f};
+        point.common.useRayTraceShadows = miTRUE;
+        point.common.shadowRays = 1;
+        SpotLightParameters spot = spotParameters(1.0f);
+        spot.common = point.common;
+        miColor result{};
+        const bool lit = shader == std::string("keloVornPointLight") ? runLight(shader, point, result)
+                                                                     : runLight(shader, spot, result);
+        ASSERT_TRUE(lit) << shader;
+        expectRgba(result, {0.5f, 0.25f, 1.0f, 1.0f}, shader);
+        expectRgba(base().matte, white, shader);
+        expectRgba(base().glowSum, black, shader);
+        expectRgba(base().transparency, black, shader);
+        EXPECT_EQ(base().lightData.emitSpecular, LightData{}.emitSpecular)
+            << shader << ": LightData untouched";
+        expectRgba(base().lightData.unshadowedColour, LightData{}.unshadowedColour, shader);
+        EXPECT_EQ(light()->volume, volumeShader) << shader;
+        light()->type = miRAY_LIGHT;
+    }
+}
+
+TEST_F(SceneLightTest, TheBackOfAnAttachedAreaShapeGivesNoLight) {
+    struct Case {
+        miInteger kind;
+        miInteger rayType;
+        bool fromBehind;
+        bool lit;
+        miScalar alpha; // of a ray that sees the light
+    };
+    // The shape faces -z: its normal is U x V for a rectangle.
+    lightItem().edgeU = {0.0f, 1.0f, 0.0f};
+    lightItem().edgeV = {1.0f, 0.0f, 0.0f};
+    lightItem().discNormal = {0.0f, 0.0f, -1.0f};
+    const Case cases[] = {
+        {miLIGHT_AREA_RECTANGLE, miRAY_LIGHT, true, false, 0.0f},
+        {miLIGHT_AREA_RECTANGLE, miRAY_LIGHT, false, true, 1.0f},
+        {miLIGHT_AREA_DISC, miRAY_LIGHT, true, false, 0.0f},
+        {miLIGHT_AREA_DISC, miRAY_EYE, true, true, 1.0f},
+        {miLIGHT_AREA_SPHERE, miRAY_LIGHT, true, true, 1.0f},
+    };
+    for (const Case& c : cases) {
+        lightItem().areaKind = c.kind;
+        light()->type = c.rayType;
+        // A light ray from behind runs towards +z; an eye ray sees the back looking along -z.
+        const bool towardsPlusZ = (c.rayType == miRAY_LIGHT) == c.fromBehind;
+        shine({0.0f, 0.0f, towardsPlusZ ? 2.0f : -2.0f});
+        // The spot shines along -z only.
+        const std::vector<const char*> shaders =
+            towardsPlusZ ? std::vector<const char*>{"keloVornPointLight"}
+                         : std::vector<const char*>{"keloVornPointLight", "keloVornSpotLight"};
+        for (const char* shader : shaders) {
+            const miColor sentinel{0.125f, 0.25f, 0.5f, 0.0f};
+            miColor result = sentinel;
+            const bool lit = shader == std::string("keloVornPointLight")
+                                 ? runLight(shader, pointParameters(), result)
+                                 : runLight(shader, spotParameters(7.0f), result);
+            EXPECT_EQ(lit, c.lit) << shader << " kind " << c.kind << " ray " << c.rayType;
+            if (c.rayType == miRAY_EYE && c.fromBehind) {
+                expectRgba(result, {0.0f, 0.0f, 0.0f, 1.0f}, shader);
+                expectRgba(base().matte, white, shader);
+            } else if (!c.lit) {
+                expectRgba(result, sentinel, shader);
+            }
+        }
+    }
+    lightItem().areaKind = miLIGHT_AREA_NONE;
+}
+
+TEST_F(SceneLightTest, TheSpotConeAndPenumbraRampTheLightAcrossTheEdge) {
+    const auto ramp = [](double angle, double full, double edge) {
+        return static_cast<miScalar>((std::cos(angle) - std::cos(edge)) / (std::cos(full) - std::cos(edge)));
+    };
+    struct Case {
+        miScalar penumbra;
+        double angle; // from the axis
+        bool lit;
+        miScalar factor;
+    };
+    const Case cases[] = {
+        {0.0f, 0.3, true, 1.0f},
+        {0.0f, 0.49, true, 1.0f},
+        {0.0f, 0.51, false, 0.0f},
+        {0.1f, 0.45, true, 1.0f},
+        {0.1f, 0.55, true, ramp(0.55, 0.5, 0.6)},
+        {0.1f, 0.61, false, 0.0f},
+        {-0.1f, 0.35, true, 1.0f},
+        {-0.1f, 0.45, true, ramp(0.45, 0.4, 0.5)},
+        {-0.1f, 0.51, false, 0.0f},
+    };
+    for (const Case& c : cases) {
+        shineAtAngle(c.angle);
+        miColor result{};
+        EXPECT_EQ(runLight("keloVornSpotLight", spotParameters(1.0f, c.penumbra), result), c.lit)
+            << c.penumbra << " at " << c.angle;
+        if (c.lit) {
+            EXPECT_NEAR(result.g, c.factor, 1e-5f) << c.penumbra << " at " << c.angle;
+        }
+    }
+}
+
+TEST_F(SceneLightTest, TheSpotIsLitOnlyInsideItsDecayRegions) {
+    struct Case {
+        miScalar regions[6];
+        std::vector<std::pair<miScalar, bool>> distances;
+    };
+    const Case cases[] = {
+        {{1, 2, 3, 4, 5, 6},
+         {{0.5f, false},
+          {1.5f, true},
+          {2.5f, false},
+          {3.5f, true},
+          {4.5f, false},
+          {5.5f, true},
+          {6.5f, false}}},
+        {{0, 0.2f, 0.4f, 0.8f, 1, 2}, {{0.6f, true}, {0.3f, false}}},
+    };
+    for (const Case& c : cases) {
+        SpotLightParameters block = spotParameters(1.0f);
+        block.useDecayRegions = miTRUE;
+        miScalar* fields[] = {&block.startDistance1, &block.endDistance1,   &block.startDistance2,
+                              &block.endDistance2,   &block.startDistance3, &block.endDistance3};
+        for (int k = 0; k < 6; ++k) {
+            *fields[k] = c.regions[k];
+        }
+        for (const auto& [distance, lit] : c.distances) {
+            shine({0.0f, 0.0f, -distance});
+            miColor result{};
+            EXPECT_EQ(runLight("keloVornSpotLight", block, result), lit) << distance;
+        }
+    }
+}
+
+TEST_F(SceneLightTest, BarnDoorsCutTheSpotAndRampInsideThePenumbra) {
+    struct Case {
+        miScalar penumbra;
+        double angle; // towards +x, the right door
+        bool lit;
+        miScalar factor;
+    };
+    // Doors at 0.2 rad in a cone of 2 rad: the sine of the angle to the door.
+    const miScalar inner = std::sin(0.2f - 0.05f);
+    const miScalar outer = std::sin(0.2f);
+    const Case cases[] = {
+        {0.0f, 0.15, true, 1.0f},
+        {0.0f, 0.25, false, 0.0f},
+        {-0.05f, 0.1, true, 1.0f},
+        {-0.05f, 0.175, true, (static_cast<miScalar>(std::sin(0.175)) - outer) / (inner - outer)},
+    };
+    for (const Case& c : cases) {
+        SpotLightParameters block = spotParameters(2.0f, c.penumbra);
+        block.barnDoors = miTRUE;
+        block.leftBarnDoor = block.rightBarnDoor = block.topBarnDoor = block.bottomBarnDoor = 0.2f;
+        shineAtAngle(c.angle);
+        miColor result{};
+        EXPECT_EQ(runLight("keloVornSpotLight", block, result), c.lit) << c.penumbra << " at " << c.angle;
+        if (c.lit) {
+            EXPECT_NEAR(result.g, c.factor, 1e-5f) << c.penumbra << " at " << c.angle;
+        }
+    }
+}
+
+TEST_F(SceneLightTest, BadLightParametersGiveFiniteLight) {
+    struct Case {
+        const char* what;
+        SpotLightParameters block;
+        bool fog;
+    };
+    std::vector<Case> cases;
+    SpotLightParameters wide = spotParameters(4.0f); // wider than a half space
+    wide.dropoff = 0.5f;
+    cases.push_back({"a fractional dropoff behind the light", wide, false});
+    SpotLightParameters shut = spotParameters(0.0f);
+    shut.fogSpread = 1.0f;
+    cases.push_back({"a shut cone in the fog", shut, true});
+    SpotLightParameters noSpread = spotParameters(1.0f);
+    cases.push_back({"a fog spread of 0", noSpread, true});
+    SpotLightParameters nanCone = spotParameters(std::nanf(""));
+    nanCone.common.useRayTraceShadows = miTRUE;
+    nanCone.common.shadowRays = -4;
+    nanCone.lightRadius = 0.0f;
+    cases.push_back({"a cone of NaN and negative shadow rays", nanCone, false});
+    state()->dist = 3.0;
+    state()->org = {0.0f, 1.0f, -3.0f};
+    state()->point = {0.0f, -1.0f, -3.0f};
+    state()->dir = {0.0f, -1.0f, 0.0f};
+    for (const Case& c : cases) {
+        base().flags = c.fog ? envLightFog : 0u;
+        shineAtAngle(2.5);
+        miColor result{};
+        runLight("keloVornSpotLight", c.block, result);
+        EXPECT_TRUE(finite(result)) << c.what << ": " << result.r << " " << result.a;
+    }
+    base().flags = 0;
+}
+
+} // namespace
