@@ -200,6 +200,52 @@ TEST(LightKindsRender, TheLightFogAddsTheLightAlongTheEyeRayToTheColourOnly) {
     }
 }
 
+// A square hovering at height 1 over the left half of the view (x from -4 to 0).
+const char* const leftRoof = R"(,
+    {"name": "roof", "material": "groundMaterial", "visible": {"eye": false},
+     "mesh": {"positions": [[-4, 1, -1], [0, 1, -1], [0, 1, 1], [-4, 1, 1]], "triangles": [[0, 2, 1], [0, 3, 2]]}})";
+
+// The mean absolute difference of the light's own diffuse record between two renders.
+double meanDifference(const ExrReadback& a, const ExrReadback& b) {
+    double sum = 0.0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            sum += std::fabs(diffuseAt(a, x, y) - diffuseAt(b, x, y));
+        }
+    }
+    return sum / (a.width * a.height);
+}
+
+TEST(LightKindsRender, TheAreaLightsSoftShadowShrinksToTheHardShadowWithTheSquare) {
+    const auto areaView = [](double size) {
+        GroundView view;
+        view.lightShader = R"({"name": "lightShader", "shader": "keloVornAreaLight",
+     "parameters": {)" + commonLight(1.0, 16) +
+                           "}}";
+        view.light = R"({"name": "light", "shader": "lightShader", "transform": {"scale": )" +
+                     std::to_string(size) + R"(, "rotate": [-90, 0, 0], "translate": [0, 3, 0]}})";
+        view.occluders = leftRoof;
+        return view;
+    };
+    const RenderedImage hard = renderSceneText(groundScene(areaView(1e-4)));
+    ASSERT_TRUE(hard.ok);
+    std::vector<double> differences;
+    for (const double size : {1.0, 0.4, 0.1, 0.002}) {
+        const RenderedImage soft = renderSceneText(groundScene(areaView(size)));
+        ASSERT_TRUE(soft.ok);
+        differences.push_back(meanDifference(soft.image, hard.image));
+        EXPECT_EQ(vorn::test::expectLayerIsTheSum(soft.image, "shadow",
+                                                  {{"beautyNoShadow", 1.0f}, {"beauty", -1.0f}}),
+                  0)
+            << size;
+    }
+    EXPECT_GT(differences.front(), 1e-2) << "a wide square softens the edge";
+    for (size_t k = 1; k < differences.size(); ++k) {
+        EXPECT_LE(differences[k], differences[k - 1]) << k;
+    }
+    EXPECT_LT(differences.back(), 0.02 * differences.front()) << "a tiny square casts the hard shadow";
+}
+
 // The demo scene: every light kind over Lambert objects, a diffuse record per
 // light and the four shadow passes.
 TEST(LightKindsRender, TheDemoScenesPassesMatchItsBeauty) {
@@ -212,7 +258,7 @@ TEST(LightKindsRender, TheDemoScenesPassesMatchItsBeauty) {
               0);
     EXPECT_EQ(vorn::test::expectLayerIsTheSum(image, "rgba", {{"beauty", 1.0f}}), 0);
     std::vector<std::pair<std::string, float>> perLight;
-    for (const char* light : {"Bulb", "Spot"}) {
+    for (const char* light : {"Bulb", "Spot", "Area"}) {
         perLight.push_back({std::string("diffuse") + light, 1.0f});
         EXPECT_GT(vorn::test::largestValue(image, std::string("diffuse") + light), 0.05f) << light;
     }

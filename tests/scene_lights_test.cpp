@@ -369,3 +369,50 @@ TEST_F(SceneLightTest, BadLightParametersGiveFiniteLight) {
 }
 
 } // namespace
+
+namespace {
+
+AreaLightParameters areaParameters(miInteger decayRate = 0) {
+    AreaLightParameters block{};
+    block.decayRate = decayRate;
+    block.common = unshadowedWhite();
+    return block;
+}
+
+TEST_F(SceneLightTest, TheAreaLightKeepsItsSquareFromInstanceInitToExit) {
+    const miTag shader = createShader("keloVornAreaLight", areaParameters(1));
+    const auto* data = static_cast<const AreaLightData*>(function(shader).userPointer);
+    ASSERT_NE(data, nullptr);
+    expectRgb({data->corner[0].x, data->corner[0].y, data->corner[0].z, 0}, {1, 1, 0, 0}, "corner 0");
+    expectRgb({data->corner[2].x, data->corner[2].y, data->corner[2].z, 0}, {-1, -1, 0, 0}, "corner 2");
+    expectRgb({data->normal.x, data->normal.y, data->normal.z, 0}, {0, 0, -1, 0}, "normal");
+    struct Case {
+        miVector point;
+        bool lit;
+        miScalar factor;
+    };
+    const Case cases[] = {{{0.0f, 0.0f, -2.0f}, true, 0.5f},  // decay 1 at distance 2
+                          {{0.0f, 0.0f, -0.5f}, true, 1.0f},  // no decay within 1
+                          {{2.0f, 0.0f, 0.0f}, true, 0.5f},   // in the square's plane: lit
+                          {{0.0f, 0.0f, 2.0f}, false, 0.0f}}; // behind the square
+    for (const Case& c : cases) {
+        shine(c.point);
+        base().lightData = LightData{};
+        miColor result{};
+        EXPECT_EQ(call(shader, &result, light()), c.lit) << c.point.z;
+        if (c.lit) {
+            EXPECT_NEAR(result.g, c.factor, 1e-6f) << c.point.x << " " << c.point.z;
+            EXPECT_EQ(base().lightData.areaData, data);
+        }
+    }
+    exitShader(shader);
+    EXPECT_EQ(function(shader).userPointer, nullptr);
+    exitShader(shader); // a second exit finds nothing to release
+    clearMessages();
+    miColor result{};
+    EXPECT_FALSE(call(shader, &result, light()));
+    EXPECT_EQ(messages(vorn::test::Channel::warning),
+              std::vector<std::string>{"vorn_arealight(): Cannot access shape data!"});
+}
+
+} // namespace

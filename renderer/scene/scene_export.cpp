@@ -180,8 +180,13 @@ class SceneExporter {
         for (const MaterialSpec& material : scene_.materials) {
             materials_[material.name] = database_.create(miDB_MATERIAL, sizeof(miMaterial));
         }
+        // A light shader's instance init sees its light placed, with its shape.
         for (const LightSpec& light : scene_.lights) {
-            lights_[light.name] = database_.create(miDB_INSTANCE, sizeof(miInstance));
+            const miTag instance = database_.create(miDB_INSTANCE, sizeof(miInstance));
+            const miTag item = database_.create(miDB_LIGHT, sizeof(miLight));
+            record<miLight>(item) = light.shape;
+            fillInstance(instance, item, light.transform);
+            lights_[light.name] = instance;
         }
         for (const LightProfileSpec& profile : scene_.lightProfiles) {
             const miTag tag = database_.create(miDB_LIGHTPROFILE, sizeof(miLightProfile));
@@ -280,14 +285,11 @@ class SceneExporter {
 
     void exportLights() {
         for (const LightSpec& spec : scene_.lights) {
-            const miTag item = database_.create(miDB_LIGHT, sizeof(miLight));
-            miLight& light = record<miLight>(item);
-            light = spec.shape;
+            const miTag instance = lights_.at(spec.name);
+            miLight& light = record<miLight>(record<miInstance>(instance).item);
             light.shader = shaderTag(spec.shader);
             light.userData = userDataChain(spec.userData);
             light.kind = spec.kind;
-            const miTag instance = lights_.at(spec.name);
-            fillInstance(instance, item, spec.transform);
             record<miInstance>(instance).userData = passMaskElement(spec.passMask);
             traced_->addLight(instance);
         }
