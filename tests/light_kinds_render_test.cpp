@@ -246,6 +246,56 @@ TEST(LightKindsRender, TheAreaLightsSoftShadowShrinksToTheHardShadowWithTheSquar
     EXPECT_LT(differences.back(), 0.02 * differences.front()) << "a tiny square casts the hard shadow";
 }
 
+TEST(LightKindsRender, ShapeLightsOfEveryKindAreSampledOverTheirShape) {
+    struct Case {
+        const char* kind;
+        std::string area;
+        float seenFromAbove; // the eye colour's green where the view meets the shape's middle
+    };
+    // The light hangs at height 2 with its -z down; the view looks down on it.
+    const Case cases[] = {
+        {"rectangle", R"("shape": "rectangle", "edgeU": [0, 1.5, 0], "edgeV": [1.5, 0, 0])", 0.0f},
+        {"disc", R"("shape": "disc", "normal": [0, 0, -1], "radius": 0.8)", 0.0f},
+        {"sphere", R"("shape": "sphere", "radius": 0.6)", 1.5f},
+        {"cylinder", R"("shape": "cylinder", "radius": 0.3, "length": 1.5)", 1.5f},
+        {"object", R"("shape": "object", "object": "lamp")", -1.0f},
+    };
+    for (const Case& c : cases) {
+        GroundView view;
+        view.lightShader = R"({"name": "lightShader", "shader": "keloVornShapeLight",
+     "parameters": {"visibleIntensity": 3, )" +
+                           commonLight(0.5, 1) + "}}";
+        const bool visible = c.seenFromAbove >= 0.0f;
+        view.light = lightAbove("point", 2.0,
+                                R"(, "area": {)" + c.area + R"(, "samples": 16, "visible": )" +
+                                    (visible ? "true" : "false") + "}");
+        // A roof beside the light, under which the shape is partly hidden, and
+        // the lamp an object shape lies on.
+        view.occluders = R"(,
+    {"name": "roof", "material": "groundMaterial", "visible": {"eye": false},
+     "mesh": {"positions": [[0.6, 1, -0.5], [1.6, 1, -0.5], [1.6, 1, 0.5], [0.6, 1, 0.5]], "triangles": [[0, 2, 1], [0, 3, 2]]}},
+    {"name": "lamp", "sphere": {"center": [0, 2, 0], "radius": 0.6}, "material": "groundMaterial",
+     "visible": {"eye": false, "shadow": false}})";
+        const RenderedImage rendered = renderSceneText(groundScene(view));
+        ASSERT_TRUE(rendered.ok) << c.kind;
+        const ExrReadback& image = rendered.image;
+        EXPECT_EQ(
+            vorn::test::expectLayerIsTheSum(image, "shadow", {{"beautyNoShadow", 1.0f}, {"beauty", -1.0f}}),
+            0)
+            << c.kind;
+        // At x = 1.56 the roof hides the part of the shape beyond x = -0.3: a
+        // penumbra, lighter than a black shadow, darker than at x = -1.56.
+        const float underRoof = diffuseAt(image, 44, 4);
+        EXPECT_GT(underRoof, 0.0f) << c.kind << ": samples from the shape's far side pass the roof";
+        EXPECT_LT(underRoof, 0.9f * diffuseAt(image, 19, 4)) << c.kind;
+        if (visible) {
+            EXPECT_NEAR(image.at("rgba.G", 32, 4), c.seenFromAbove, 1e-4f) << c.kind;
+            EXPECT_EQ(image.at("rgba.A", 32, 4), 1.0f) << c.kind;
+            EXPECT_EQ(image.at("beauty.A", 32, 4), 0.0f) << c.kind << ": no material saw the pixel";
+        }
+    }
+}
+
 // The demo scene: every light kind over Lambert objects, a diffuse record per
 // light and the four shadow passes.
 TEST(LightKindsRender, TheDemoScenesPassesMatchItsBeauty) {
@@ -256,9 +306,23 @@ TEST(LightKindsRender, TheDemoScenesPassesMatchItsBeauty) {
     const ExrReadback& image = rendered.image;
     EXPECT_EQ(vorn::test::expectLayerIsTheSum(image, "shadow", {{"beautyNoShadow", 1.0f}, {"beauty", -1.0f}}),
               0);
-    EXPECT_EQ(vorn::test::expectLayerIsTheSum(image, "rgba", {{"beauty", 1.0f}}), 0);
+    // The eye colour is the beauty wherever a material shaded the pixel; where
+    // the eye sees the visible disc light, only the eye colour holds it.
+    int mismatches = 0;
+    int lightSeen = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            if (image.at("beauty.A", x, y) > 0.0f) {
+                mismatches += std::fabs(image.at("rgba.G", x, y) - image.at("beauty.G", x, y)) > 1e-4f;
+            } else if (image.at("rgba.G", x, y) > 0.1f) {
+                ++lightSeen;
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    EXPECT_GT(lightSeen, 20) << "the eye sees the disc light";
     std::vector<std::pair<std::string, float>> perLight;
-    for (const char* light : {"Bulb", "Spot", "Area"}) {
+    for (const char* light : {"Bulb", "Spot", "Area", "Disc"}) {
         perLight.push_back({std::string("diffuse") + light, 1.0f});
         EXPECT_GT(vorn::test::largestValue(image, std::string("diffuse") + light), 0.05f) << light;
     }

@@ -416,3 +416,82 @@ TEST_F(SceneLightTest, TheAreaLightKeepsItsSquareFromInstanceInitToExit) {
 }
 
 } // namespace
+
+namespace {
+
+ShapeLightParameters shapeParameters(miInteger decayRate = 0) {
+    ShapeLightParameters block{};
+    block.visibleIntensity = 3.0f;
+    block.decayRate = decayRate;
+    block.common = unshadowedWhite();
+    return block;
+}
+
+TEST_F(SceneLightTest, TheShapeLightsTextureCoordinateFollowsItsKind) {
+    struct Case {
+        miInteger kind;
+        miVector onShape; // light space
+        miVector expected;
+    };
+    const Case cases[] = {
+        {miLIGHT_AREA_RECTANGLE, {0.5f, -1.0f, 0.0f}, {0.75f, 0.0f, 0.0f}},
+        {miLIGHT_AREA_DISC, {0.0f, 0.5f, 0.0f}, {0.5f, 0.75f, 0.0f}},
+        {miLIGHT_AREA_DISC, {-0.6f, 0.0f, 0.0f}, {0.6f, 1.0f, 0.0f}},
+        {miLIGHT_AREA_SPHERE, {0.0f, 1.0f, 0.0f}, {0.5f, 0.5f, 0.0f}}, // on the axis
+        {miLIGHT_AREA_SPHERE, {1.0f, 0.0f, 1.0f}, {0.625f, 0.5f, 0.0f}},
+        {miLIGHT_AREA_CYLINDER, {0.2f, 0.0f, 0.0f}, {0.6f, 0.25f, 0.0f}},
+        {miLIGHT_AREA_OBJECT, {3.0f, 3.0f, 3.0f}, {7.0f, 8.0f, 0.0f}}, // the entry as it was
+        {miLIGHT_AREA_NONE, {0.3f, 0.4f, 0.5f}, {0.3f, 0.4f, 0.0f}},
+    };
+    for (const Case& c : cases) {
+        lightItem().areaKind = c.kind;
+        // A light ray from the sampled point on the shape towards a point below it.
+        shine({c.onShape.x, c.onShape.y, c.onShape.z - 2.0f});
+        light()->org = c.onShape;
+        light()->texList[0] = {7.0f, 8.0f, 9.0f};
+        const miTag shader = createShader("keloVornShapeLight", shapeParameters());
+        const miTag colour = connectValue(
+            shader, offsetof(ShapeLightParameters, common) + offsetof(CommonLightParameters, colour), white);
+        miVector seen{};
+        host().evaluationScripts().set(
+            colour, [&](void*, size_t, miState* evaluating) { seen = evaluating->texList[0]; });
+        miColor result{};
+        EXPECT_TRUE(call(shader, &result, light())) << c.kind;
+        expectRgb({seen.x, seen.y, seen.z, 0}, {c.expected.x, c.expected.y, c.expected.z, 0}, "coordinate",
+                  1e-5f);
+        EXPECT_EQ(light()->texList[0].x, 7.0f) << "restored";
+    }
+    lightItem().areaKind = miLIGHT_AREA_NONE;
+}
+
+TEST_F(SceneLightTest, FlatShapeLightsShineFromOneSide) {
+    struct Case {
+        miInteger kind;
+        miInteger rayType;
+        bool downwards; // the ray runs along -z
+        bool lit;
+        miColor colour;
+    };
+    const Case cases[] = {
+        {miLIGHT_AREA_RECTANGLE, miRAY_LIGHT, true, true, {0.25f, 0.25f, 0.25f, 1}}, // decay 2 at distance 2
+        {miLIGHT_AREA_RECTANGLE, miRAY_LIGHT, false, false, {}},
+        {miLIGHT_AREA_DISC, miRAY_EYE, true, true, {0.0f, 0.0f, 0.0f, 1}},     // sees its back
+        {miLIGHT_AREA_DISC, miRAY_EYE, false, true, {0.75f, 0.75f, 0.75f, 1}}, // its front, visible x3
+        {miLIGHT_AREA_SPHERE, miRAY_LIGHT, false, true, {0.25f, 0.25f, 0.25f, 1}},
+    };
+    for (const Case& c : cases) {
+        lightItem().areaKind = c.kind;
+        light()->type = c.rayType;
+        shine({0.0f, 0.0f, c.downwards ? -2.0f : 2.0f});
+        miColor result{0.5f, 0.5f, 0.5f, 0.5f};
+        EXPECT_EQ(runLight("keloVornShapeLight", shapeParameters(2), result), c.lit)
+            << c.kind << " " << c.rayType;
+        if (c.lit) {
+            expectRgba(result, c.colour, "shape light");
+        }
+    }
+    light()->type = miRAY_LIGHT;
+    lightItem().areaKind = miLIGHT_AREA_NONE;
+}
+
+} // namespace

@@ -90,6 +90,17 @@ void applyEyeVolume(miState& state, miColor* result) {
     }
 }
 
+// A ray that hits a visible light's shape sees the light: its shader runs on
+// the ray's state, with the light instance set.
+miBoolean shadeLightShape(RenderThread& thread, miState& state, miTag lightInstance, miColor* result) {
+    const TracedLight* light = thread.scene().light(lightInstance);
+    state.lightInstance = lightInstance;
+    *result = black;
+    return light != nullptr
+               ? Host::instance().lifeCycle().call(light->light->shader, result, &state, miCT_LIGHT)
+               : miFALSE;
+}
+
 miBoolean shadeRay(RenderThread& thread, miState& state, const geometry::Ray& ray, RayClass rayClass,
                    miColor* result) {
     geometry::Hit hit;
@@ -98,6 +109,10 @@ miBoolean shadeRay(RenderThread& thread, miState& state, const geometry::Ray& ra
         return callEnvironment(result, &state);
     }
     fillHitState(state, thread.scene(), ray, hit, thread.hitAt(stateDepth(&state)));
+    const TracedObject& object = thread.scene().object(hit.shape);
+    if (object.lightShape) {
+        return shadeLightShape(thread, state, object.instance, result);
+    }
     *result = black;
     const miBoolean shaded = mi_call_material(result, &state);
     applyEyeVolume(state, result);

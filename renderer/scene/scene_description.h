@@ -90,7 +90,8 @@ struct LightSpec {
     std::string shader;
     miInteger kind = 0; // 0 point, 1 directional, 2 spot
     Transform transform{};
-    miLight shape{}; // the area fields: kind, edges, normal, radius, samples
+    miLight shape{};         // the area fields: kind, edges, normal, radius, length, samples; bounds
+    std::string shapeObject; // the object an object shape is the surface of
     std::string passMask;
     std::vector<UserDataBlock> userData;
 };

@@ -3,6 +3,7 @@
 #include "frame_buffer_data_writer.h"
 #include "geometry_bridge.h"
 #include "geometry_export.h"
+#include "light_shapes.h"
 #include "object_boxes.h"
 #include "parameter_block_builder.h"
 #include "reported_errors.h"
@@ -37,6 +38,7 @@ class SceneExporter {
         exportMaterials();
         exportLights();
         exportObjects();
+        exportLightShapes();
         std::vector<miTag> stateShaders{base};
         for (const std::string& name : scene_.options.stateShaders) {
             stateShaders.push_back(shaders_.at(name));
@@ -328,6 +330,7 @@ class SceneExporter {
                 record<miInstance>(previous).nextLeaf = instance;
             }
             previous = instance;
+            objects_[spec.name] = instance;
             const miInstance& record = this->record<miInstance>(instance);
             addShape(*traced_, spec,
                      {instance, record.item, record.material, spec.label,
@@ -338,6 +341,20 @@ class SceneExporter {
                     lights.push_back(lights_.at(name));
                 }
                 traced_->setLightList(instance, std::move(lights));
+            }
+        }
+    }
+
+    // Object shapes name their object; visible shapes become shapes that rays hit.
+    void exportLightShapes() {
+        for (const LightSpec& spec : scene_.lights) {
+            const miInstance& instance = record<miInstance>(lights_.at(spec.name));
+            miLight& light = record<miLight>(instance.item);
+            if (!spec.shapeObject.empty()) {
+                light.object = objects_.at(spec.shapeObject);
+            }
+            if (light.visible) {
+                addVisibleLightShape(*traced_, lights_.at(spec.name), light, instance);
             }
         }
     }
@@ -360,6 +377,7 @@ class SceneExporter {
     std::map<std::string, miTag> materials_;
     std::map<std::string, miTag> lights_;
     std::map<std::string, miTag> lightProfiles_;
+    std::map<std::string, miTag> objects_; // object instances by name
 };
 
 } // namespace

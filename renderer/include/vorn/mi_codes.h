@@ -66,6 +66,7 @@ typedef enum miDbType {
 // Call type answered by query 140.
 typedef enum miCallType {
     miCT_MATERIAL = 0,
+    miCT_LIGHT = 1,
     miCT_SHADOW = 3,
     miCT_ENVIRONMENT = 4,
     miCT_VOLUME = 5,

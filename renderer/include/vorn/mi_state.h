@@ -194,11 +194,16 @@ typedef struct miLight {
     miVector edgeU;
     miVector edgeV;
     miVector discNormal;
-    miScalar radius;
+    miScalar radius;    // of a disc, sphere or cylinder
+    miScalar length;    // of a cylinder, along light-space x
+    miTag object;       // the object instance whose surface an object shape is
+    miBoolean visible;  // rays other than shadow rays can hit the shape
     miInteger samples;  // samples per area shape
     miVector origin;    // light space
     miVector direction; // light space, for directional lights
-    miInteger kind;     // 0 point, 1 directional, 2 spot
+    miInteger kind;     // 0 point, 1 directional, 2 spot, 3 volume
+    miVector boundsMin; // a volume light's light-space bounds: points outside get no sample
+    miVector boundsMax;
 } miLight;
 
 // Light-profile item (database type 21): intensity factors over the angle from
