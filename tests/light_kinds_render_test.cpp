@@ -159,6 +159,45 @@ TEST(LightKindsRender, ASpotsLitDiscHasTheRadiusTheConeAngleGives) {
     }
 }
 
+// A sphere volume light with a constant colour ramp.
+std::string volumeLightShader(double fogIntensity) {
+    return R"({"name": "lightShader", "shader": "keloVornVolumeLight",
+     "parameters": {"shape": 1, "arc": 360, "colorRamp": [{"position": 0, "color": [1, 1, 1], "interpolation": 1}],
+                    "fogIntensity": )" +
+           std::to_string(fogIntensity) + ", " + commonLight(1.0, 1) + "}}";
+}
+
+TEST(LightKindsRender, AVolumeLightLightsOnlyInsideItsShapeAndItsBounds) {
+    struct Case {
+        const char* bounds; // the light's light-space bounds, or none
+        double litTo;       // the lit half-width on the view's middle row
+    };
+    // The sphere of radius 1.5 around height 1 meets the ground in a disc of radius sqrt(1.5^2 - 1).
+    const Case cases[] = {{"", std::sqrt(1.25)},
+                          {R"(, "bounds": {"min": [-0.5, -1, -1], "max": [0.5, 1, 1]})", 0.75}};
+    for (const Case& c : cases) {
+        GroundView view;
+        view.lightShader = volumeLightShader(0.0);
+        view.light = std::string(R"({"name": "light", "shader": "lightShader", "kind": "volume",
+     "transform": {"scale": 1.5, "translate": [0, 1, 0]})") +
+                     c.bounds + "}";
+        const RenderedImage rendered = renderSceneText(groundScene(view));
+        ASSERT_TRUE(rendered.ok);
+        double litFrom = 1e9, litTo = -1e9;
+        for (int px = 0; px < view.width; ++px) {
+            if (diffuseAt(rendered.image, px, 4) > 0.0f) {
+                litFrom = std::min(litFrom, groundPoint(view, px, 4).x);
+                litTo = std::max(litTo, groundPoint(view, px, 4).x);
+            }
+        }
+        const double z = groundPoint(view, 0, 4).z;
+        const double halfChord = c.bounds[0] == 0 ? std::sqrt(c.litTo * c.litTo - z * z) : c.litTo;
+        const double pixel = view.aperture / view.width;
+        EXPECT_NEAR(litTo, halfChord, pixel) << c.bounds;
+        EXPECT_NEAR(litFrom, -halfChord, pixel) << c.bounds;
+    }
+}
+
 TEST(LightKindsRender, TheLightFogAddsTheLightAlongTheEyeRayToTheColourOnly) {
     struct Case {
         const char* name;
@@ -176,6 +215,8 @@ TEST(LightKindsRender, TheLightFogAddsTheLightAlongTheEyeRayToTheColourOnly) {
      "parameters": {"coneAngle": 1.0, "fogSpread": 1, "fogIntensity": 1, )" +
              commonLight(2.0, 1) + "}}",
          lightAbove("spot", 1.0)},
+        {"volume", volumeLightShader(1.0), R"({"name": "light", "shader": "lightShader", "kind": "volume",
+     "transform": {"scale": 1.5, "translate": [0, 1, 0]}})"},
     };
     for (const Case& c : cases) {
         GroundView clear;
@@ -322,7 +363,7 @@ TEST(LightKindsRender, TheDemoScenesPassesMatchItsBeauty) {
     EXPECT_EQ(mismatches, 0);
     EXPECT_GT(lightSeen, 20) << "the eye sees the disc light";
     std::vector<std::pair<std::string, float>> perLight;
-    for (const char* light : {"Bulb", "Spot", "Area", "Disc"}) {
+    for (const char* light : {"Bulb", "Spot", "Area", "Disc", "Volume"}) {
         perLight.push_back({std::string("diffuse") + light, 1.0f});
         EXPECT_GT(vorn::test::largestValue(image, std::string("diffuse") + light), 0.05f) << light;
     }

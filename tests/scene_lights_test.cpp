@@ -7,6 +7,7 @@
 #include "light_records_fixture.h"
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -492,6 +493,121 @@ TEST_F(SceneLightTest, FlatShapeLightsShineFromOneSide) {
     }
     light()->type = miRAY_LIGHT;
     lightItem().areaKind = miLIGHT_AREA_NONE;
+}
+
+} // namespace
+
+namespace {
+
+// A volume light's block with two-entry ramps after it: the colour ramp from
+// black at 0 to white at 1, the penumbra ramp from 0 to 1.
+std::vector<unsigned char> volumeBlock(miInteger shape, miInteger mode, miScalar arc = 360.0f,
+                                       miScalar coneEndRadius = 1.0f) {
+    constexpr size_t colourEntries = 168;   // the colour ramp's storage (24) + 6 entries
+    constexpr size_t penumbraEntries = 224; // the penumbra ramp's storage (56) + 14 entries
+    std::vector<unsigned char> bytes(penumbraEntries + 2 * sizeof(RampFloatEntry), 0);
+    VolumeLightParameters block{};
+    block.shape = shape;
+    block.lightDirection = mode;
+    block.arc = arc;
+    block.coneEndRadius = coneEndRadius;
+    block.colorRamp.first = (colourEntries - offsetof(VolumeLightParameters, colorRamp.storage)) / 24;
+    block.colorRamp.count = 2;
+    block.penumbraRamp.first = (penumbraEntries - offsetof(VolumeLightParameters, penumbraRamp.storage)) / 12;
+    block.penumbraRamp.count = 2;
+    block.common = unshadowedWhite();
+    block.fogIntensity = 1.0f;
+    std::memcpy(bytes.data(), &block, sizeof block);
+    const RampColorEntry colours[2] = {{0.0f, {0, 0, 0, 1}, RAMP_LINEAR}, {1.0f, {1, 1, 1, 1}, RAMP_LINEAR}};
+    const RampFloatEntry penumbra[2] = {{0.0f, 0.0f, RAMP_LINEAR}, {1.0f, 1.0f, RAMP_LINEAR}};
+    std::memcpy(bytes.data() + colourEntries, colours, sizeof colours);
+    std::memcpy(bytes.data() + penumbraEntries, penumbra, sizeof penumbra);
+    return bytes;
+}
+
+class VolumeLightTest : public SceneLightTest {
+  protected:
+    bool runVolume(const std::vector<unsigned char>& block, miColor& result) {
+        base().lightData = LightData{};
+        return call(createShader("keloVornVolumeLight", block.data(), block.size(), {}), &result, light());
+    }
+};
+
+TEST_F(VolumeLightTest, TheShapesColourAndDirectThePointsInsideThem) {
+    enum { box, sphere, cylinder, cone };
+    struct Case {
+        const char* what;
+        miInteger shape;
+        miInteger mode;
+        miVector point; // light space
+        bool lit;
+        miScalar green;
+        miVector direction; // the state's direction afterwards, for a lit point
+        miScalar arc = 360.0f;
+        miScalar coneEndRadius = 1.0f;
+    };
+    const miVector down{0.0f, -1.0f, 0.0f};
+    const Case cases[] = {
+        {"sphere centre", sphere, 0, {0, 0, 0}, true, 1.0f, down},
+        {"sphere below the centre", sphere, 0, {0, -0.5f, 0}, true, 0.5f, down},
+        {"sphere, towards the centre", sphere, 1, {0, -0.5f, 0}, true, 0.5f, {0, 1, 0}},
+        {"beside the sphere", sphere, 0, {0.8f, 0, 0.8f}, true, 0.0f, {}},
+        {"box centre", box, 2, {0, 0, 0}, true, 1.0f, down},
+        {"box near a face", box, 0, {0.999f, 0, 0}, true, 0.0f, {}},
+        {"cylinder", cylinder, 2, {0.5f, 0.5f, 0}, true, 0.25f, down},
+        {"cone along the axis", cone, 2, {0, -0.5f, 0}, true, 0.5f, down},
+        {"cone away from its origin", cone, 0, {0.3f, -0.4f, 0}, true, 0.35f, {0.6f, -0.8f, 0}},
+        {"above the cone", cone, 0, {0, 0.5f, 0}, false, 0.0f, {}},
+        {"a cone end radius that closes it", cone, 0, {0.1f, -0.5f, 0}, true, 0.0f, {}, 360.0f, -1.0f},
+        {"inside a half arc",
+         sphere,
+         0,
+         {0.3f, 0, 0.3f},
+         true,
+         1.0f - std::sqrt(0.18f),
+         {0.70710678f, 0, 0.70710678f},
+         180.0f},
+        {"outside a half arc", sphere, 0, {-0.3f, 0, 0.3f}, true, 0.0f, {}, 180.0f},
+        {"no arc", sphere, 0, {0, -0.5f, 0}, true, 0.0f, {}, 0.0f},
+    };
+    for (const Case& c : cases) {
+        shine(c.point);
+        light()->normal = {0.0f, 1.0f, 0.0f};
+        miColor result{0.5f, 0.5f, 0.5f, 0.5f};
+        EXPECT_EQ(runVolume(volumeBlock(c.shape, c.mode, c.arc, c.coneEndRadius), result), c.lit) << c.what;
+        if (!c.lit) {
+            continue;
+        }
+        EXPECT_TRUE(finite(result)) << c.what;
+        EXPECT_NEAR(result.g, c.green, 2e-3f) << c.what;
+        if (c.green > 0.0f) {
+            expectRgb({light()->dir.x, light()->dir.y, light()->dir.z, 0},
+                      {c.direction.x, c.direction.y, c.direction.z, 0}, c.what, 1e-5f);
+            EXPECT_NEAR(light()->dot_nd, -c.direction.y, 1e-5f) << c.what;
+        }
+    }
+}
+
+TEST_F(VolumeLightTest, TheLightFogGathersTheLightAlongTheFogRay) {
+    base().flags = envLightFog;
+    struct Case {
+        const char* what;
+        miVector from, to; // the fog ray, light space
+        miScalar green;
+    };
+    // Through the sphere's centre along x: the points at x = -0.5, 0 and 0.5
+    // give 0.5 + 1 + 0.5, times |q3 - q1| / 6 = 1 / 6.
+    const Case cases[] = {{"through the centre", {-1, 0, 0}, {1, 0, 0}, 2.0f / 6.0f},
+                          {"outside", {3, 3, 3}, {5, 3, 3}, 0.0f}};
+    shine({0.0f, -0.1f, 0.0f}); // the fog's light sample lies inside the light
+    for (const Case& c : cases) {
+        state()->org = c.from;
+        state()->point = c.to;
+        miColor result{};
+        EXPECT_TRUE(runVolume(volumeBlock(1, 0), result)) << c.what;
+        EXPECT_NEAR(result.g, c.green, 1e-5f) << c.what;
+    }
+    base().flags = 0;
 }
 
 } // namespace

@@ -119,6 +119,7 @@ struct LightRay {
     miVector origin;
     miVector direction; // from the light towards the point, unit
     double distance;    // 0 for a directional light
+    miScalar dotNd;     // the cosine between the normal and the way to the light
 };
 
 bool lightRayOf(const TracedScene& scene, const TracedLight& traced, const miState* state, miInteger k,
@@ -149,7 +150,9 @@ bool behindTheSurface(const miState* state, const miVector& towardsLight) {
 }
 
 // Runs the light shader for one sample; true when it reports the point lit.
-bool runLightShader(RenderThread& thread, const TracedLight& traced, miState* state, const LightRay& ray,
+// The shader may turn the light's direction (a volume light shines along its
+// own): the ray takes the direction and dot_nd the shader left.
+bool runLightShader(RenderThread& thread, const TracedLight& traced, miState* state, LightRay& ray,
                     miColor& color) {
     miState* child = prepareChildState(state, miRAY_LIGHT);
     if (child == nullptr) {
@@ -163,7 +166,10 @@ bool runLightShader(RenderThread& thread, const TracedLight& traced, miState* st
     child->dot_nd = -(state->normal.x * ray.direction.x + state->normal.y * ray.direction.y +
                       state->normal.z * ray.direction.z);
     color = miColor{};
-    return Host::instance().lifeCycle().call(traced.light->shader, &color, child) != miFALSE;
+    const bool lit = Host::instance().lifeCycle().call(traced.light->shader, &color, child) != miFALSE;
+    ray.direction = child->dir;
+    ray.dotNd = child->dot_nd;
+    return lit;
 }
 
 } // namespace
@@ -200,10 +206,10 @@ miBoolean sampleSceneLight(miColor* color, miVector* direction, miScalar* dotNL,
         }
         *color = lightColor;
         if (direction != nullptr) {
-            *direction = towards;
+            *direction = {-ray.direction.x, -ray.direction.y, -ray.direction.z};
         }
         if (dotNL != nullptr) {
-            *dotNL = state->normal.x * towards.x + state->normal.y * towards.y + state->normal.z * towards.z;
+            *dotNL = ray.dotNd;
         }
         return miTRUE;
     }

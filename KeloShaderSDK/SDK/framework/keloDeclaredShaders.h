@@ -62,6 +62,7 @@
     SHADER(keloVornSpotLight, "color", SpotLightParameters, KELO_SPOT_LIGHT_PARAMETERS)                      \
     SHADER(keloVornAreaLight, "color", AreaLightParameters, KELO_AREA_LIGHT_PARAMETERS)                      \
     SHADER(keloVornShapeLight, "color", ShapeLightParameters, KELO_SHAPE_LIGHT_PARAMETERS)                   \
+    SHADER(keloVornVolumeLight, "color", VolumeLightParameters, KELO_VOLUME_LIGHT_PARAMETERS)                \
     SHADER(keloVornShadow, "color", ShadowParameters, KELO_SHADOW_PARAMETERS)                                \
     BARE(keloVornFastShadow, "color")                                                                        \
     /* Surface materials: their result is the surface record the shading engine composites. */               \
