@@ -454,7 +454,7 @@ TEST_F(SceneLightTest, TheShapeLightsTextureCoordinateFollowsItsKind) {
         const miTag colour = connectValue(
             shader, offsetof(ShapeLightParameters, common) + offsetof(CommonLightParameters, colour), white);
         miVector seen{};
-        host().evaluationScripts().set(
+        evaluationScripts().set(
             colour, [&](void*, size_t, miState* evaluating) { seen = evaluating->texList[0]; });
         miColor result{};
         EXPECT_TRUE(call(shader, &result, light())) << c.kind;
