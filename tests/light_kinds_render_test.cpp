@@ -106,6 +106,22 @@ float diffuseAt(const ExrReadback& image, int x, int y) {
     return image.at("diffuseLight.G", x, y);
 }
 
+// Checks that the light's diffuse record is lit on `row` from -halfChord to
+// halfChord, within a pixel.
+void expectLitAcross(const ExrReadback& image, const GroundView& view, int row, double halfChord,
+                     const std::string& what) {
+    double litFrom = 1e9, litTo = -1e9;
+    for (int px = 0; px < view.width; ++px) {
+        if (diffuseAt(image, px, row) > 0.0f) {
+            litFrom = std::min(litFrom, groundPoint(view, px, row).x);
+            litTo = std::max(litTo, groundPoint(view, px, row).x);
+        }
+    }
+    const double pixel = view.aperture / view.width;
+    EXPECT_NEAR(litTo, halfChord, pixel) << what;
+    EXPECT_NEAR(litFrom, -halfChord, pixel) << what;
+}
+
 TEST(LightKindsRender, APointLightWithQuadraticDecayFallsOffWithTheSquareOfTheDistance) {
     constexpr double height = 1.5;
     GroundView view;
@@ -143,19 +159,10 @@ TEST(LightKindsRender, ASpotsLitDiscHasTheRadiusTheConeAngleGives) {
         view.light = lightAbove("spot", c.height);
         const RenderedImage rendered = renderSceneText(groundScene(view));
         ASSERT_TRUE(rendered.ok);
-        double litFrom = 1e9, litTo = -1e9;
-        for (int px = 0; px < view.width; ++px) {
-            if (diffuseAt(rendered.image, px, 1) > 0.0f) {
-                litFrom = std::min(litFrom, groundPoint(view, px, 1).x);
-                litTo = std::max(litTo, groundPoint(view, px, 1).x);
-            }
-        }
         const double z = groundPoint(view, 0, 1).z;
         const double radius = c.height * std::tan(c.coneAngle / 2);
-        const double halfChord = std::sqrt(radius * radius - z * z);
-        const double pixel = view.aperture / view.width;
-        EXPECT_NEAR(litTo, halfChord, pixel) << c.coneAngle;
-        EXPECT_NEAR(litFrom, -halfChord, pixel) << c.coneAngle;
+        expectLitAcross(rendered.image, view, 1, std::sqrt(radius * radius - z * z),
+                        "cone " + std::to_string(c.coneAngle));
     }
 }
 
@@ -183,18 +190,9 @@ TEST(LightKindsRender, AVolumeLightLightsOnlyInsideItsShapeAndItsBounds) {
                      c.bounds + "}";
         const RenderedImage rendered = renderSceneText(groundScene(view));
         ASSERT_TRUE(rendered.ok);
-        double litFrom = 1e9, litTo = -1e9;
-        for (int px = 0; px < view.width; ++px) {
-            if (diffuseAt(rendered.image, px, 4) > 0.0f) {
-                litFrom = std::min(litFrom, groundPoint(view, px, 4).x);
-                litTo = std::max(litTo, groundPoint(view, px, 4).x);
-            }
-        }
         const double z = groundPoint(view, 0, 4).z;
         const double halfChord = c.bounds[0] == 0 ? std::sqrt(c.litTo * c.litTo - z * z) : c.litTo;
-        const double pixel = view.aperture / view.width;
-        EXPECT_NEAR(litTo, halfChord, pixel) << c.bounds;
-        EXPECT_NEAR(litFrom, -halfChord, pixel) << c.bounds;
+        expectLitAcross(rendered.image, view, 4, halfChord, c.bounds);
     }
 }
 

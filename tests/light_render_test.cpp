@@ -3,7 +3,7 @@
 // the beauty with and without shadows, pass masks, occluders that transmit
 // part of the light, segment shadows against the plain mode, and soft shadows
 // shrinking to the hard shadow.
-#include "render_run.h"
+#include "light_scene_render.h"
 
 #include <gtest/gtest.h>
 
@@ -15,8 +15,8 @@
 namespace {
 
 using vorn::test::ExrReadback;
-using vorn::test::runVornrender;
 using vorn::test::ScratchDirectory;
+using vorn::test::substituted;
 
 constexpr int width = 32;
 constexpr int height = 8;
@@ -29,18 +29,6 @@ struct GroundScene {
     std::string sunMask = "FF"; // the sun's pass mask
     std::string occluders;      // objects above the ground, JSON, each with a leading comma
 };
-
-// Text with every "@KEY@" replaced.
-std::string substituted(std::string text, const std::vector<std::pair<std::string, std::string>>& values) {
-    for (const auto& [key, value] : values) {
-        const std::string marker = "@" + key + "@";
-        for (size_t at = text.find(marker); at != std::string::npos;
-             at = text.find(marker, at + value.size())) {
-            text.replace(at, marker.size(), value);
-        }
-    }
-    return text;
-}
 
 // An orthographic view straight down onto a Lambert ground, 4 x 1 units, lit by
 // a sun straight above and an ambient sky; occluders hover above it unseen.
@@ -115,28 +103,15 @@ std::string occluder(const std::string& name, const std::string& material, doubl
            R"(, 1]], "triangles": [[0, 2, 1], [0, 3, 2]]}})";
 }
 
-struct Rendered {
-    ExrReadback image;
-    bool ok = false;
-};
+using Rendered = vorn::test::RenderedImage;
 
-// Renders the scene file with the options; its image is out/NAME.exr.
 Rendered renderFile(const ScratchDirectory& scratch, const std::string& file, const std::string& name,
                     const std::string& options = "") {
-    const vorn::test::RenderRun run =
-        runVornrender(scratch, "'" + file + "' -o '" + scratch.file("out") + "' " + options);
-    Rendered rendered;
-    std::string error;
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    rendered.ok =
-        run.exitCode == 0 && vorn::test::readExr(scratch.file("out/" + name + ".exr"), rendered.image, error);
-    EXPECT_TRUE(error.empty()) << error;
-    return rendered;
+    return vorn::test::renderSceneFile(scratch, file, name, options);
 }
 
 Rendered render(const std::string& scene) {
-    ScratchDirectory scratch;
-    return renderFile(scratch, scratch.write("scene.json", scene), "scene");
+    return vorn::test::renderSceneText(scene);
 }
 
 float channel(const ExrReadback& image, const std::string& layer, char c, int x, int y) {
