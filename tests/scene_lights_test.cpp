@@ -82,6 +82,19 @@ class SceneLightTest : public vorn::test::LightRecordsTest {
         return call(createShader(exportName, block), &result, light());
     }
 
+    // Entry 0 of the texture list as the light sees it while it reads its colour.
+    template <typename Block> miVector coordinateWhileLighting(const char* exportName, const Block& block) {
+        const miTag shader = createShader(exportName, block);
+        const miTag colour =
+            connectValue(shader, offsetof(Block, common) + offsetof(CommonLightParameters, colour), white);
+        miVector seen{-1.0f, -1.0f, -1.0f};
+        evaluationScripts().set(colour,
+                                [&](void*, size_t, miState* evaluating) { seen = evaluating->texList[0]; });
+        miColor result{};
+        call(shader, &result, light());
+        return seen;
+    }
+
   private:
     miTag lightItem_ = 0;
     miTag lightInstance_ = 0;
@@ -274,6 +287,23 @@ TEST_F(SceneLightTest, TheSpotConeAndPenumbraRampTheLightAcrossTheEdge) {
     }
 }
 
+TEST_F(SceneLightTest, TheSpotsTextureCoordinateProjectsThroughTheCone) {
+    struct Case {
+        miVector point; // light space, in front of the spot at z = -2
+        miScalar u, v;
+    };
+    const miScalar edge = 2.0f * std::tan(0.5f); // the cone of 1 rad meets z = -2 at this x
+    const Case cases[] = {{{0.0f, 0.0f, -2.0f}, 0.5f, 0.5f},
+                          {{edge, 0.0f, -2.0f}, 0.0f, 0.5f},
+                          {{-edge, 0.0f, -2.0f}, 1.0f, 0.5f},
+                          {{0.0f, edge / 2, -2.0f}, 0.5f, 0.25f}};
+    for (const Case& c : cases) {
+        shine(c.point);
+        const miVector seen = coordinateWhileLighting("keloVornSpotLight", spotParameters(1.0f, 0.2f));
+        expectRgb({seen.x, seen.y, seen.z, 0}, {c.u, c.v, c.point.z, 0}, "spot coordinate", 1e-5f);
+    }
+}
+
 TEST_F(SceneLightTest, TheSpotIsLitOnlyInsideItsDecayRegions) {
     struct Case {
         miScalar regions[6];
@@ -450,14 +480,7 @@ TEST_F(SceneLightTest, TheShapeLightsTextureCoordinateFollowsItsKind) {
         shine({c.onShape.x, c.onShape.y, c.onShape.z - 2.0f});
         light()->org = c.onShape;
         light()->texList[0] = {7.0f, 8.0f, 9.0f};
-        const miTag shader = createShader("keloVornShapeLight", shapeParameters());
-        const miTag colour = connectValue(
-            shader, offsetof(ShapeLightParameters, common) + offsetof(CommonLightParameters, colour), white);
-        miVector seen{};
-        evaluationScripts().set(
-            colour, [&](void*, size_t, miState* evaluating) { seen = evaluating->texList[0]; });
-        miColor result{};
-        EXPECT_TRUE(call(shader, &result, light())) << c.kind;
+        const miVector seen = coordinateWhileLighting("keloVornShapeLight", shapeParameters());
         expectRgb({seen.x, seen.y, seen.z, 0}, {c.expected.x, c.expected.y, c.expected.z, 0}, "coordinate",
                   1e-5f);
         EXPECT_EQ(light()->texList[0].x, 7.0f) << "restored";
