@@ -3,7 +3,7 @@
 // the beauty with and without shadows, pass masks, occluders that transmit
 // part of the light, segment shadows against the plain mode, and soft shadows
 // shrinking to the hard shadow.
-#include "render_run.h"
+#include "light_scene_render.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +15,8 @@
 namespace {
 
 using vorn::test::ExrReadback;
-using Rendered = vorn::test::RenderedScene;
-using vorn::test::renderSceneFile;
-using vorn::test::runVornrender;
 using vorn::test::ScratchDirectory;
+using vorn::test::substituted;
 
 constexpr int width = 32;
 constexpr int height = 8;
@@ -31,18 +29,6 @@ struct GroundScene {
     std::string sunMask = "FF"; // the sun's pass mask
     std::string occluders;      // objects above the ground, JSON, each with a leading comma
 };
-
-// Text with every "@KEY@" replaced.
-std::string substituted(std::string text, const std::vector<std::pair<std::string, std::string>>& values) {
-    for (const auto& [key, value] : values) {
-        const std::string marker = "@" + key + "@";
-        for (size_t at = text.find(marker); at != std::string::npos;
-             at = text.find(marker, at + value.size())) {
-            text.replace(at, marker.size(), value);
-        }
-    }
-    return text;
-}
 
 // An orthographic view straight down onto a Lambert ground, 4 x 1 units, lit by
 // a sun straight above and an ambient sky; occluders hover above it unseen.
@@ -117,9 +103,15 @@ std::string occluder(const std::string& name, const std::string& material, doubl
            R"(, 1]], "triangles": [[0, 2, 1], [0, 3, 2]]}})";
 }
 
+using Rendered = vorn::test::RenderedImage;
+
+Rendered renderFile(const ScratchDirectory& scratch, const std::string& file, const std::string& name,
+                    const std::string& options = "") {
+    return vorn::test::renderSceneFile(scratch, file, name, options);
+}
+
 Rendered render(const std::string& scene) {
-    ScratchDirectory scratch;
-    return renderSceneFile(scratch, scratch.write("scene.json", scene), "scene");
+    return vorn::test::renderSceneText(scene);
 }
 
 float channel(const ExrReadback& image, const std::string& layer, char c, int x, int y) {
@@ -263,7 +255,7 @@ TEST(LightRender, SoftShadowsShrinkToTheHardShadowWithTheLightsAngle) {
 // The demo scene: Lambert objects under the sun and the sky, with every shadow pass.
 TEST(LightRender, TheDemoScenesShadowPassesMatchItsBeauty) {
     ScratchDirectory scratch;
-    const Rendered rendered = renderSceneFile(scratch, VORN_DEMO_SCENE, "spheres", "--spp 1");
+    const Rendered rendered = renderFile(scratch, VORN_DEMO_SCENE, "spheres", "--spp 1");
     ASSERT_TRUE(rendered.ok);
     const ExrReadback& image = rendered.image;
     EXPECT_GT(expectShadowPassIsTheRemovedLight(image), 0.3f) << "the objects cast shadows";

@@ -5,6 +5,7 @@
 #include "keloConstants.h"
 #include "keloLightFrame.h"
 #include "keloLightParameters.h"
+#include "keloLightTerms.h"
 #include "keloParameters.h"
 #include "keloSoftShadowSamplers.h"
 #include "keloUtilities.h"
@@ -14,41 +15,23 @@
 
 namespace {
 
+using kelo::describeLight;
 using kelo::LightFrame;
+using kelo::lightSpacePoint;
 using kelo::readParameter;
+using kelo::scaledColour;
 
-constexpr miScalar pi = 3.14159265358979323846f;
-// Below this a coordinate counts as 0 (VORN_EPS).
-constexpr miScalar nearZero = 1e-5f;
 // At or below this the ambient light's shading factor leaves no light.
 constexpr miScalar fullyShaded = -1.0f;
-
-miVector lightSpacePoint(miState* state) {
-    miVector p{};
-    mi_point_to_light(state, &p, &state->point);
-    return p;
-}
 
 // The ambient light's texture coordinate of light-space point p: an angle
 // over the x axis, the elevation over the x-z plane, and z.
 miVector ambientTextureCoordinate(const miVector& p) {
     const miScalar h = std::hypot(p.x, p.z);
-    const miScalar u = std::fabs(p.x) < nearZero ? 0.5f : std::atan(p.y / p.x) / pi + 0.5f;
-    const miScalar v = h < nearZero ? 0.5f : std::atan(p.y / h) / pi + 0.5f;
+    const miScalar u =
+        std::fabs(p.x) < kelo::lightNearZero ? 0.5f : std::atan(p.y / p.x) / kelo::lightPi + 0.5f;
+    const miScalar v = h < kelo::lightNearZero ? 0.5f : std::atan(p.y / h) / kelo::lightPi + 0.5f;
     return {u, v, p.z};
-}
-
-// The colour with red, green and blue scaled by the intensity factor.
-miColor scaledColour(const miColor& colour, miScalar factor) {
-    return {colour.r * factor, colour.g * factor, colour.b * factor, colour.a};
-}
-
-// The light's LightData fields besides the shadow.
-void describeLight(LightData& light, bool ambient, miInteger emitDiffuse, miInteger emitSpecular) {
-    light.isAmbient = ambient ? 1 : 0;
-    light.emitDiffuse = emitDiffuse;
-    light.emitSpecular = emitSpecular;
-    light.areaData = nullptr;
 }
 
 bool ambientLight(miColor* result, miState* state, const AmbientLightParameters& paras) {
@@ -56,7 +39,7 @@ bool ambientLight(miColor* result, miState* state, const AmbientLightParameters&
     if (!frame.ready()) {
         return false;
     }
-    frame.setTextureCoordinate(ambientTextureCoordinate(lightSpacePoint(state)));
+    frame.setTextureCoordinate(ambientTextureCoordinate(lightSpacePoint(state, state->point)));
     frame.beginParameterEvaluation();
     const miScalar c = frame.lightData().flipped != 0 ? -state->dot_nd : state->dot_nd;
     const miScalar f = readParameter(state, paras.ambientShade) * (c - 1.0f);
@@ -94,7 +77,7 @@ bool directionalLight(miColor* result, miState* state, const DirectionalLightPar
     if (!frame.ready() || behindLightPlane(state, paras)) {
         return false;
     }
-    frame.setTextureCoordinate(lightSpacePoint(state));
+    frame.setTextureCoordinate(lightSpacePoint(state, state->point));
     frame.beginParameterEvaluation();
     const CommonLightParameters& common = paras.common;
     const miScalar intensity = readParameter(state, common.intensity);

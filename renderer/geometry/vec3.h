@@ -43,5 +43,11 @@ inline Vec3 maximum(Vec3 a, Vec3 b) {
 inline double component(Vec3 a, int axis) {
     return axis == 0 ? a.x : axis == 1 ? a.y : a.z;
 }
+// Two unit vectors across the axis, at right angles to it and to each other.
+inline void basisAcross(Vec3 axis, Vec3& e1, Vec3& e2) {
+    const Vec3 helper = std::fabs(axis.x) < 0.9 ? Vec3{1, 0, 0} : Vec3{0, 1, 0};
+    e1 = normalize(cross(axis, helper));
+    e2 = cross(normalize(axis), e1);
+}
 
 } // namespace vorn::geometry

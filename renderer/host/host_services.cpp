@@ -1,6 +1,7 @@
 #include "host_services.h"
 
 #include "host_queries.h"
+#include "light_profiles.h"
 #include "render_thread.h"
 #include "scene_occlusion.h"
 #include "scene_tracing.h"
@@ -111,7 +112,7 @@ miScalar HostServices::ambientOcclusion(miState* state, const miAmbientOcclusion
     return 0.0f;
 }
 
-// No textures or light profiles are loaded.
+// No textures are loaded.
 miBoolean HostServices::lookupColorTexture(miColor* color, miState* state, miTag texture, miVector* coord) {
     (void)color;
     (void)state;
@@ -120,11 +121,11 @@ miBoolean HostServices::lookupColorTexture(miColor* color, miState* state, miTag
     return miFALSE;
 }
 
+// A scene's light-profile item; any other tag leaves the light as it is.
 miScalar HostServices::lightProfile(miState* state, miTag profile, miBoolean interpolate) {
-    (void)state;
-    (void)profile;
-    (void)interpolate;
-    return 1.0f;
+    miScalar factor = 1.0f;
+    sampleLightProfile(state, profile, interpolate != miFALSE, factor);
+    return factor;
 }
 
 void HostServices::flushCache(miState* state) {

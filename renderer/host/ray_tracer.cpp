@@ -81,6 +81,26 @@ miBoolean callEnvironment(miColor* result, miState* state) {
     return Host::instance().lifeCycle().call(shader, result, state, miCT_ENVIRONMENT);
 }
 
+// The camera's volume shader works on an eye ray's colour after the material
+// of the surface it hit (a fog between the eye and the surface).
+void applyEyeVolume(miState& state, miColor* result) {
+    const miTag volume = state.camera != nullptr ? state.camera->volume : 0;
+    if (volume != 0 && state.type == miRAY_EYE) {
+        Host::instance().lifeCycle().call(volume, result, &state, miCT_VOLUME);
+    }
+}
+
+// A ray that hits a visible light's shape sees the light: its shader runs on
+// the ray's state, with the light instance set.
+miBoolean shadeLightShape(RenderThread& thread, miState& state, miTag lightInstance, miColor* result) {
+    const TracedLight* light = thread.scene().light(lightInstance);
+    state.lightInstance = lightInstance;
+    *result = black;
+    return light != nullptr
+               ? Host::instance().lifeCycle().call(light->light->shader, result, &state, miCT_LIGHT)
+               : miFALSE;
+}
+
 miBoolean shadeRay(RenderThread& thread, miState& state, const geometry::Ray& ray, RayClass rayClass,
                    miColor* result) {
     geometry::Hit hit;
@@ -89,8 +109,14 @@ miBoolean shadeRay(RenderThread& thread, miState& state, const geometry::Ray& ra
         return callEnvironment(result, &state);
     }
     fillHitState(state, thread.scene(), ray, hit, thread.hitAt(stateDepth(&state)));
+    const TracedObject& object = thread.scene().object(hit.shape);
+    if (object.lightShape) {
+        return shadeLightShape(thread, state, object.instance, result);
+    }
     *result = black;
-    return mi_call_material(result, &state);
+    const miBoolean shaded = mi_call_material(result, &state);
+    applyEyeVolume(state, result);
+    return shaded;
 }
 
 miBoolean traceSceneRay(miColor* result, miState* state, miInteger rayType, const miVector& direction,

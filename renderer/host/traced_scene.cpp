@@ -67,7 +67,7 @@ bool TracedScene::addLight(miTag lightInstance) {
     if (light == nullptr) {
         return false;
     }
-    lights_.push_back({lightInstance, record, light});
+    lights_.push_back({lightInstance, record, light, 0, {}});
     allLights_.push_back(lightInstance);
     return true;
 }
@@ -82,8 +82,34 @@ void TracedScene::setCamera(miTag cameraInstance) {
     camera_ = cameraRecord_ != nullptr ? recordOf<miCamera>(cameraRecord_->item, miDB_CAMERA) : nullptr;
 }
 
+// The light's object shape is the first scene shape of its object instance.
+void TracedScene::findObjectShape(TracedLight& light) const {
+    for (uint32_t shape = 0; shape < objects_.size(); ++shape) {
+        if (objects_[shape].instance != light.light->object || objects_[shape].lightShape) {
+            continue;
+        }
+        light.objectShape = shape;
+        if (geometry_.kind(shape) == geometry::SceneGeometry::Kind::mesh) {
+            const geometry::Mesh& mesh = geometry_.mesh(shape);
+            double sum = 0.0;
+            for (const geometry::Triangle& t : mesh.triangles) {
+                const geometry::Vec3 a = mesh.positions[t.v[1]] - mesh.positions[t.v[0]];
+                const geometry::Vec3 b = mesh.positions[t.v[2]] - mesh.positions[t.v[0]];
+                sum += 0.5 * geometry::length(geometry::cross(a, b));
+                light.cumulativeArea.push_back(sum);
+            }
+        }
+        return;
+    }
+}
+
 void TracedScene::build() {
     geometry_.build();
+    for (TracedLight& light : lights_) {
+        if (light.light->areaKind == miLIGHT_AREA_OBJECT) {
+            findObjectShape(light);
+        }
+    }
 }
 
 bool TracedScene::intersect(const geometry::Ray& ray, RayClass rayClass, geometry::Hit& hit) const {

@@ -29,12 +29,17 @@ struct TracedObject {
     miTag material = 0; // its material item, 0 for none
     miUint label = 0;
     std::optional<Movement> movement; // how the instance moves; none when it stays
+    bool lightShape = false; // the shape of a visible light: `instance` is the light instance
 };
 
 struct TracedLight {
     miTag instance = 0;
     const miInstance* record = nullptr; // the light instance's transformation
     const miLight* light = nullptr;     // the light item: shader, kind, area shape
+    // An object shape: the scene shape of the object, and for a mesh the
+    // running sum of its triangles' areas.
+    uint32_t objectShape = 0;
+    std::vector<double> cumulativeArea;
 };
 
 class VORN_HOST_API TracedScene {
@@ -76,6 +81,7 @@ class VORN_HOST_API TracedScene {
 
   private:
     void addRecords(const TracedObject& object, const Visibility& visibility);
+    void findObjectShape(TracedLight& light) const;
 
     geometry::SceneGeometry geometry_;
     std::vector<TracedObject> objects_;                       // per shape

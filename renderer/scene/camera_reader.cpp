@@ -196,7 +196,7 @@ std::vector<std::string> readLabelFrameBuffers(const std::optional<JsonNode>& no
 
 CameraSpec readCamera(const JsonNode& node, const SceneNames& names) {
     node.allowOnly({"resolution", "projection", "focal", "aperture", "aspect", "clip", "transform",
-                    "motionTransform", "environment", "lens", "frameBuffers", "nonMaterialPasses",
+                    "motionTransform", "environment", "lens", "volume", "frameBuffers", "nonMaterialPasses",
                     "labelFrameBuffers"});
     CameraSpec camera;
     readResolution(node.require("resolution"), camera);
@@ -210,6 +210,7 @@ CameraSpec readCamera(const JsonNode& node, const SceneNames& names) {
     camera.motionTransform = readMotionTransform(node);
     camera.environment = SceneNames::optionalReference(node, "environment", names.shaders, "shader instance");
     camera.lens = SceneNames::optionalReference(node, "lens", names.shaders, "shader instance");
+    camera.volume = SceneNames::optionalReference(node, "volume", names.shaders, "shader instance");
     camera.passes = readPasses(node.find("frameBuffers"));
     if (const auto passes = node.find("nonMaterialPasses")) {
         for (const JsonNode& element : passes->elements()) {

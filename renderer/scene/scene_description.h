@@ -3,6 +3,7 @@
 #pragma once
 
 #include "keloFrameBufferTypes.h"
+#include "light_profile_reader.h"
 #include "shader_declarations.h"
 #include "shapes.h"
 #include "traced_scene.h"
@@ -57,6 +58,7 @@ struct CameraSpec {
     std::optional<Transform> motionTransform; // camera to world at time 1
     std::string environment;
     std::string lens;
+    std::string volume; // the volume shader of eye rays
     std::vector<PassSpec> passes;
     std::vector<std::string> nonMaterialPasses;
     std::vector<std::string> labelFrameBuffers; // frame buffers holding integer labels
@@ -88,7 +90,8 @@ struct LightSpec {
     std::string shader;
     miInteger kind = 0; // 0 point, 1 directional, 2 spot
     Transform transform{};
-    miLight shape{}; // the area fields: kind, edges, normal, radius, samples
+    miLight shape{};         // the area fields: kind, edges, normal, radius, length, samples; bounds
+    std::string shapeObject; // the object an object shape is the surface of
     std::string passMask;
     std::vector<UserDataBlock> userData;
 };
@@ -115,6 +118,7 @@ struct SceneDescription {
     std::vector<ShaderSpec> shaders; // in an order that creates sources first
     std::vector<MaterialSpec> materials;
     std::vector<LightSpec> lights;
+    std::vector<LightProfileSpec> lightProfiles;
     std::vector<ObjectSpec> objects;
 };
 

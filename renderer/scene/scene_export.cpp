@@ -3,6 +3,7 @@
 #include "frame_buffer_data_writer.h"
 #include "geometry_bridge.h"
 #include "geometry_export.h"
+#include "light_shapes.h"
 #include "object_boxes.h"
 #include "parameter_block_builder.h"
 #include "reported_errors.h"
@@ -33,9 +34,11 @@ class SceneExporter {
         }
         camera_->environment = shaderTag(scene_.camera.environment);
         camera_->lens = shaderTag(scene_.camera.lens);
+        camera_->volume = shaderTag(scene_.camera.volume);
         exportMaterials();
         exportLights();
         exportObjects();
+        exportLightShapes();
         std::vector<miTag> stateShaders{base};
         for (const std::string& name : scene_.options.stateShaders) {
             stateShaders.push_back(shaders_.at(name));
@@ -179,8 +182,18 @@ class SceneExporter {
         for (const MaterialSpec& material : scene_.materials) {
             materials_[material.name] = database_.create(miDB_MATERIAL, sizeof(miMaterial));
         }
+        // A light shader's instance init sees its light placed, with its shape.
         for (const LightSpec& light : scene_.lights) {
-            lights_[light.name] = database_.create(miDB_INSTANCE, sizeof(miInstance));
+            const miTag instance = database_.create(miDB_INSTANCE, sizeof(miInstance));
+            const miTag item = database_.create(miDB_LIGHT, sizeof(miLight));
+            record<miLight>(item) = light.shape;
+            fillInstance(instance, item, light.transform);
+            lights_[light.name] = instance;
+        }
+        for (const LightProfileSpec& profile : scene_.lightProfiles) {
+            const miTag tag = database_.create(miDB_LIGHTPROFILE, sizeof(miLightProfile));
+            record<miLightProfile>(tag) = profile.table;
+            lightProfiles_[profile.name] = tag;
         }
     }
 
@@ -190,9 +203,10 @@ class SceneExporter {
         if (kind == "string") {
             return database_.createString(name);
         }
-        const std::map<std::string, miTag>& tags = kind == "shader"     ? shaders_
-                                                   : kind == "material" ? materials_
-                                                                        : lights_;
+        const std::map<std::string, miTag>& tags = kind == "shader"         ? shaders_
+                                                   : kind == "material"     ? materials_
+                                                   : kind == "lightprofile" ? lightProfiles_
+                                                                            : lights_;
         return tags.at(name);
     }
 
@@ -273,14 +287,11 @@ class SceneExporter {
 
     void exportLights() {
         for (const LightSpec& spec : scene_.lights) {
-            const miTag item = database_.create(miDB_LIGHT, sizeof(miLight));
-            miLight& light = record<miLight>(item);
-            light = spec.shape;
+            const miTag instance = lights_.at(spec.name);
+            miLight& light = record<miLight>(record<miInstance>(instance).item);
             light.shader = shaderTag(spec.shader);
             light.userData = userDataChain(spec.userData);
             light.kind = spec.kind;
-            const miTag instance = lights_.at(spec.name);
-            fillInstance(instance, item, spec.transform);
             record<miInstance>(instance).userData = passMaskElement(spec.passMask);
             traced_->addLight(instance);
         }
@@ -319,6 +330,7 @@ class SceneExporter {
                 record<miInstance>(previous).nextLeaf = instance;
             }
             previous = instance;
+            objects_[spec.name] = instance;
             const miInstance& record = this->record<miInstance>(instance);
             addShape(*traced_, spec,
                      {instance, record.item, record.material, spec.label,
@@ -329,6 +341,20 @@ class SceneExporter {
                     lights.push_back(lights_.at(name));
                 }
                 traced_->setLightList(instance, std::move(lights));
+            }
+        }
+    }
+
+    // Object shapes name their object; visible shapes become shapes that rays hit.
+    void exportLightShapes() {
+        for (const LightSpec& spec : scene_.lights) {
+            const miInstance& instance = record<miInstance>(lights_.at(spec.name));
+            miLight& light = record<miLight>(instance.item);
+            if (!spec.shapeObject.empty()) {
+                light.object = objects_.at(spec.shapeObject);
+            }
+            if (light.visible) {
+                addVisibleLightShape(*traced_, lights_.at(spec.name), light, instance);
             }
         }
     }
@@ -350,6 +376,8 @@ class SceneExporter {
     std::map<std::string, miTag> shaders_;
     std::map<std::string, miTag> materials_;
     std::map<std::string, miTag> lights_;
+    std::map<std::string, miTag> lightProfiles_;
+    std::map<std::string, miTag> objects_; // object instances by name
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "camera_reader.h"
 #include "image_memory.h"
+#include "light_profile_reader.h"
 #include "light_reader.h"
 #include "motion_reader.h"
 #include "object_reader.h"
@@ -32,11 +33,10 @@ std::set<std::string> uniqueNames(const std::optional<JsonNode>& list) {
     return names;
 }
 
-// Objects are never referred to by name; theirs must only be unique.
 SceneNames collectNames(const JsonNode& root) {
-    uniqueNames(root.find("objects"));
     return {uniqueNames(root.find("shaders")), uniqueNames(root.find("materials")),
-            uniqueNames(root.find("lights"))};
+            uniqueNames(root.find("lights")), uniqueNames(root.find("lightProfiles")),
+            uniqueNames(root.find("objects"))};
 }
 
 miUchar shadowMode(const std::optional<JsonNode>& node) {
@@ -125,6 +125,19 @@ std::vector<Spec> readList(const std::optional<JsonNode>& node, const Read& read
     return specs;
 }
 
+// An object shape lies on a finite surface.
+void checkLightObjects(const JsonNode& root, const SceneDescription& scene) {
+    for (size_t k = 0; k < scene.lights.size(); ++k) {
+        const std::string& name = scene.lights[k].shapeObject;
+        for (const ObjectSpec& object : scene.objects) {
+            if (!name.empty() && object.name == name && object.kind == ShapeKind::plane) {
+                root.require("lights").elements()[k].require("area").require("object").fail(
+                    "an object shape is a sphere or a mesh, and \"" + name + "\" is a plane");
+            }
+        }
+    }
+}
+
 void checkSampleCount(const JsonNode& root, const SceneDescription& scene) {
     const long long samples =
         static_cast<long long>(scene.camera.width) * scene.camera.height * scene.options.samplesPerPixel;
@@ -141,7 +154,8 @@ void checkSampleCount(const JsonNode& root, const SceneDescription& scene) {
 SceneDescription readScene(const nlohmann::json& json, const std::string& directory,
                            const SceneOverrides& overrides, const ExportCheck& exports) {
     const JsonNode root(json, "");
-    root.allowOnly({"options", "base", "camera", "shaders", "materials", "lights", "objects"});
+    root.allowOnly(
+        {"options", "base", "camera", "shaders", "materials", "lights", "lightProfiles", "objects"});
     const SceneNames names = collectNames(root);
     SceneDescription scene;
     scene.options = readOptions(root.find("options"), names, overrides);
@@ -152,9 +166,11 @@ SceneDescription readScene(const nlohmann::json& json, const std::string& direct
                                              [&](const JsonNode& node) { return readMaterial(node, names); });
     scene.lights = readList<LightSpec>(root.find("lights"),
                                        [&](const JsonNode& node) { return readLight(node, names); });
+    scene.lightProfiles = readList<LightProfileSpec>(root.find("lightProfiles"), readLightProfile);
     scene.objects = readList<ObjectSpec>(
         root.find("objects"), [&](const JsonNode& node) { return readObject(node, names, directory); });
     applyShaderRoles(scene);
+    checkLightObjects(root, scene);
     checkSampleCount(root, scene);
     checkImageMemory(scene, availableMemory());
     return scene;

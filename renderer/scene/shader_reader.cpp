@@ -64,10 +64,11 @@ void checkParameters(ShaderSpec& spec, const SceneNames& names) {
         if (kind == "string") {
             return true;
         }
-        const std::set<std::string>* known = kind == "shader"     ? &names.shaders
-                                             : kind == "material" ? &names.materials
-                                             : kind == "light"    ? &names.lights
-                                                                  : nullptr;
+        const std::set<std::string>* known = kind == "shader"         ? &names.shaders
+                                             : kind == "material"     ? &names.materials
+                                             : kind == "light"        ? &names.lights
+                                             : kind == "lightprofile" ? &names.lightProfiles
+                                                                      : nullptr;
         if (known == nullptr) {
             what = "a scene cannot give a tag parameter of kind " + kind;
             return false;

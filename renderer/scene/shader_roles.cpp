@@ -41,6 +41,7 @@ std::vector<Use> usesOf(const SceneDescription& scene) {
     }
     add(scene.camera.lens, lensRole, "/camera/lens");
     add(scene.camera.environment, environmentRole, "/camera/environment");
+    add(scene.camera.volume, volumeRole, "/camera/volume");
     for (size_t m = 0; m < scene.materials.size(); ++m) {
         const MaterialSpec& material = scene.materials[m];
         const std::string path = "/materials/" + std::to_string(m) + "/";

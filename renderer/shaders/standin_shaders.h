@@ -40,6 +40,11 @@ KELO_PARAMETER_STRUCT(ForeignDiffuseParameters, FOREIGN_DIFFUSE_PARAMETERS);
 #define FOREIGN_SHADOW_PARAMETERS(FIELD, GROUP, ARRAY, ctx) FIELD(ctx, color, transmission)
 KELO_PARAMETER_STRUCT(ForeignShadowParameters, FOREIGN_SHADOW_PARAMETERS);
 
+// lightFog: the host application's light fog on eye rays, adding `density`
+// times the light each light of the instance gives the fog ray.
+#define LIGHT_FOG_PARAMETERS(FIELD, GROUP, ARRAY, ctx) FIELD(ctx, scalar, density)
+KELO_PARAMETER_STRUCT(LightFogParameters, LIGHT_FOG_PARAMETERS);
+
 // vornBaseState: the host application's base library, run as the first state shader.
 #define BASE_STATE_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                      \
     FIELD(ctx, integer, compositingMode)                                                                     \
@@ -63,4 +68,5 @@ KELO_PARAMETER_STRUCT(BaseStateParameters, BASE_STATE_PARAMETERS);
     SHADER(foreignVector, "vector", ForeignVectorParameters, FOREIGN_VECTOR_PARAMETERS)                      \
     SHADER(foreignDiffuse, "color", ForeignDiffuseParameters, FOREIGN_DIFFUSE_PARAMETERS)                    \
     SHADER(foreignShadow, "color", ForeignShadowParameters, FOREIGN_SHADOW_PARAMETERS)                       \
+    SHADER(lightFog, "color", LightFogParameters, LIGHT_FOG_PARAMETERS)                                      \
     SHADER(vornBaseState, "color", BaseStateParameters, BASE_STATE_PARAMETERS)

@@ -61,6 +61,11 @@
     SHADER(keloVornAmbientLight, "color", AmbientLightParameters, KELO_AMBIENT_LIGHT_PARAMETERS)             \
     SHADER(keloVornDirectionalLight, "color", DirectionalLightParameters, KELO_DIRECTIONAL_LIGHT_PARAMETERS) \
     SHADER(keloVornDefaultLight, "color", DirectionalLightParameters, KELO_DIRECTIONAL_LIGHT_PARAMETERS)     \
+    SHADER(keloVornPointLight, "color", PointLightParameters, KELO_POINT_LIGHT_PARAMETERS)                   \
+    SHADER(keloVornSpotLight, "color", SpotLightParameters, KELO_SPOT_LIGHT_PARAMETERS)                      \
+    SHADER(keloVornAreaLight, "color", AreaLightParameters, KELO_AREA_LIGHT_PARAMETERS)                      \
+    SHADER(keloVornShapeLight, "color", ShapeLightParameters, KELO_SHAPE_LIGHT_PARAMETERS)                   \
+    SHADER(keloVornVolumeLight, "color", VolumeLightParameters, KELO_VOLUME_LIGHT_PARAMETERS)                \
     SHADER(keloVornShadow, "color", ShadowParameters, KELO_SHADOW_PARAMETERS)                                \
     BARE(keloVornFastShadow, "color")                                                                        \
     /* Surface materials: their result is the surface record the shading engine composites. */               \

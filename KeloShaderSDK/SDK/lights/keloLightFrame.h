@@ -48,6 +48,13 @@ class LightFrame {
     // The end of a lit call: without ray-traced shadows the state's volume
     // shader is dropped. Returns true.
     bool finish();
+    // The end of a call for a ray that sees the light itself rather than
+    // sampling it: the colour opaque, nothing glowing or transparent behind it,
+    // no shadow and no LightData. Returns true.
+    bool finishSeenDirectly(miColor& result);
+    // A ray on the unlit side of a one-sided light: a light ray gets no light
+    // (false); any other ray sees the light's back as opaque black (true).
+    bool finishUnlitSide(miColor& result);
 
   private:
     miState* state_;
@@ -59,5 +66,10 @@ class LightFrame {
     bool flagSetHere_ = false;
     bool tracedRayShadows_ = false;
 };
+
+// Whether the ray meets the back side of a rectangle or disc area shape of the
+// state's light: a light ray from behind its face, any other ray looking at its
+// back. A light without such a shape, or a query that fails, is never behind.
+bool isBehindAreaLight(miState* state);
 
 } // namespace kelo

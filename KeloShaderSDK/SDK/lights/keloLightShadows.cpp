@@ -17,8 +17,9 @@ miScalar largestChannel(const miColor& c) {
 
 // No shadows at low importance, where the material asks for none, and while
 // the light is sampled for the shading of a shadow ray.
-bool shadowsSkipped(const miState* state, const VornBaseState& base, miScalar weight) {
-    return weight <= base.importanceLow || base.lightData.noShadows != 0 ||
+bool shadowsSkipped(const miState* state, const VornBaseState& base, const LightShadowParameters& shadow,
+                    miScalar weight) {
+    return !shadow.castsShadows || weight <= base.importanceLow || base.lightData.noShadows != 0 ||
            (state->parent != nullptr && state->parent->type == miRAY_SHADOW);
 }
 
@@ -83,11 +84,13 @@ void traceDepthMapShadows(miState* state, VornBaseState& base, miUint count, Fra
 
 void traceRayShadows(miState* state, VornBaseState& base, miUint count, FrameBufferRecord* records,
                      miColor& result, const LightShadowParameters& shadow, miUint samples) {
-    const miScalar size = softShadowSize(state, shadow);
+    const bool soft = shadow.sampler != nullptr && shadow.alwaysSoft;
+    const miScalar size = soft ? 0.0f : softShadowSize(state, shadow);
     const miColor S = readParameter(state, *shadow.shadowColour);
     miColor t{};
-    const bool passes = size > 0.0f ? shadow.sampler(&t, &result, &S, size, samples, state, count, records)
-                                    : traceShadow(count, records, &t, &result, &S, false, state);
+    const bool passes = soft || size > 0.0f
+                            ? shadow.sampler(&t, &result, &S, size, samples, state, count, records)
+                            : traceShadow(count, records, &t, &result, &S, false, state);
     mixWithShadow(result, t, S, passes, base.lightData);
 }
 
@@ -112,7 +115,7 @@ miUint importanceSampleCount(miUint shadowRays, miScalar weight, miScalar low, m
 bool shadeLightShadows(miState* state, VornBaseState& base, miUint count, FrameBufferRecord* records,
                        miColor& result, const LightShadowParameters& shadow, miScalar intensityFactor) {
     const miScalar weight = largestChannel(base.rayWeight);
-    if (shadowsSkipped(state, base, weight)) {
+    if (shadowsSkipped(state, base, shadow, weight)) {
         setLightIrradiance(count, records, &result);
         return false;
     }

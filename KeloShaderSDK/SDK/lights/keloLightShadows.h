@@ -28,6 +28,11 @@ struct LightShadowParameters {
     const miInteger* rayDepthLimit;
     const miScalar* softShadowSize; // the light's radius or angle
     SoftShadowSampler sampler;      // null: hard shadows only
+    // The sampler takes every ray-traced shadow, whatever the size and the
+    // renderer's rendering mode (a light whose shape is its soft shadow).
+    bool alwaysSoft = false;
+    // False: the light reports itself unshadowed (a light that gives nothing here).
+    bool castsShadows = true;
 };
 
 // The fields of a block that names them as the light parameters do.

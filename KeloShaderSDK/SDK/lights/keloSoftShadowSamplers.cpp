@@ -137,4 +137,19 @@ bool traceSoftShadowAngle(miColor* shadow, const miColor* light, const miColor* 
     return traceSoftShadowSamples(shadow, light, shadowColour, samples, state, count, records, place);
 }
 
+bool traceSoftShadowRectangle(miColor* shadow, miUint samples, miState* state, miUint count,
+                              FrameBufferRecord* records, const miColor* light, const miColor* shadowColour) {
+    if (state == nullptr) {
+        return false;
+    }
+    const SavedLightRay saved(*state);
+    const auto place = [&](miState* placed, double s0, double s1) {
+        const miVector onSquare{static_cast<miScalar>(2.0 * s0 - 1.0), static_cast<miScalar>(2.0 * s1 - 1.0),
+                                0.0f};
+        mi_point_from_light(placed, &placed->org, &onSquare);
+        aimFrom(placed, toVec(placed->org));
+    };
+    return traceSoftShadowSamples(shadow, light, shadowColour, samples, state, count, records, place);
+}
+
 } // namespace kelo

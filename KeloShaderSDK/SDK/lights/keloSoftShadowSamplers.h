@@ -1,4 +1,4 @@
-// The two disc samplers of soft shadows. Both spread the shadow rays of one
+// The samplers of soft shadows: two discs and the area light's square. Each spreads the shadow rays of one
 // light sample over a disc and trace them with the sampling scheme of
 // keloSoftShadowSampling.h; they write the mean transmission (red, green,
 // blue) to `shadow`, feed the per-record shadow accumulators and return true
@@ -20,5 +20,10 @@ bool traceSoftShadowDisc(miColor* shadow, const miColor* light, const miColor* s
 // the light: directional lights.
 bool traceSoftShadowAngle(miColor* shadow, const miColor* light, const miColor* shadowColour, miScalar angle,
                           miUint samples, miState* state, miUint count, FrameBufferRecord* records);
+
+// Rays from the whole square [-1, 1] x [-1, 1] of light space in its plane
+// z = 0: the area light. The ray's colours come last, as the area light hands them.
+bool traceSoftShadowRectangle(miColor* shadow, miUint samples, miState* state, miUint count,
+                              FrameBufferRecord* records, const miColor* light, const miColor* shadowColour);
 
 } // namespace kelo

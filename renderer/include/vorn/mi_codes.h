@@ -58,6 +58,7 @@ typedef enum miDbType {
     miDB_OBJECT = 7,
     miDB_INSTANCE = 10,
     miDB_TEXTURE = 11,
+    miDB_LIGHTPROFILE = 21,
     miDB_USERDATA = 34,
     miDB_FRAMEBUFFER_SET = 64 // the stand-in renderer's frame-buffer collection (names to indices)
 } miDbType;
@@ -65,6 +66,7 @@ typedef enum miDbType {
 // Call type answered by query 140.
 typedef enum miCallType {
     miCT_MATERIAL = 0,
+    miCT_LIGHT = 1,
     miCT_SHADOW = 3,
     miCT_ENVIRONMENT = 4,
     miCT_VOLUME = 5,

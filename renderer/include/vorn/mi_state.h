@@ -194,12 +194,26 @@ typedef struct miLight {
     miVector edgeU;
     miVector edgeV;
     miVector discNormal;
-    miScalar radius;
+    miScalar radius;    // of a disc, sphere or cylinder
+    miScalar length;    // of a cylinder, along light-space x
+    miTag object;       // the object instance whose surface an object shape is
+    miBoolean visible;  // rays other than shadow rays can hit the shape
     miInteger samples;  // samples per area shape
     miVector origin;    // light space
     miVector direction; // light space, for directional lights
-    miInteger kind;     // 0 point, 1 directional, 2 spot
+    miInteger kind;     // 0 point, 1 directional, 2 spot, 3 volume
+    miVector boundsMin; // a volume light's light-space bounds: points outside get no sample
+    miVector boundsMax;
 } miLight;
+
+// Light-profile item (database type 21): intensity factors over the angle from
+// the light's axis (light-space -z), which mi_lightprofile_sample answers.
+enum { miLIGHTPROFILE_MAX_ENTRIES = 32 };
+typedef struct miLightProfile {
+    miInteger count;                             // entries in use, 1 to miLIGHTPROFILE_MAX_ENTRIES
+    miScalar angle[miLIGHTPROFILE_MAX_ENTRIES];  // degrees, ascending, 0 to 180
+    miScalar factor[miLIGHTPROFILE_MAX_ENTRIES]; // at each angle
+} miLightProfile;
 
 struct miRenderContext; // the stand-in renderer's per-render-state data
 struct miRayHit;        // the stand-in renderer's record of a hit
