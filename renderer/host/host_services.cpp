@@ -1,9 +1,11 @@
 #include "host_services.h"
 
+#include "host.h"
 #include "host_queries.h"
 #include "render_thread.h"
 #include "scene_occlusion.h"
 #include "scene_tracing.h"
+#include "texture_images.h"
 
 #include <algorithm>
 #include <cstring>
@@ -111,15 +113,16 @@ miScalar HostServices::ambientOcclusion(miState* state, const miAmbientOcclusion
     return 0.0f;
 }
 
-// No textures or light profiles are loaded.
+// The scene's texture images (texture_images.h).
 miBoolean HostServices::lookupColorTexture(miColor* color, miState* state, miTag texture, miVector* coord) {
-    (void)color;
     (void)state;
-    (void)texture;
-    (void)coord;
-    return miFALSE;
+    if (color == nullptr || coord == nullptr) {
+        return miFALSE;
+    }
+    return lookUpTextureImage(Host::instance().database(), texture, *coord, *color) ? miTRUE : miFALSE;
 }
 
+// No light profiles are loaded.
 miScalar HostServices::lightProfile(miState* state, miTag profile, miBoolean interpolate) {
     (void)state;
     (void)profile;

@@ -67,6 +67,7 @@ void checkParameters(ShaderSpec& spec, const SceneNames& names) {
         const std::set<std::string>* known = kind == "shader"     ? &names.shaders
                                              : kind == "material" ? &names.materials
                                              : kind == "light"    ? &names.lights
+                                             : kind == "texture"  ? &names.textures
                                                                   : nullptr;
         if (known == nullptr) {
             what = "a scene cannot give a tag parameter of kind " + kind;

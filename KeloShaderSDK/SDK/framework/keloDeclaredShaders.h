@@ -12,6 +12,7 @@
 #include "keloColorUtilities.h"
 #include "keloCompositing.h"
 #include "keloFrameBufferState.h"
+#include "keloImagePlane.h"
 #include "keloLayeredShader.h"
 #include "keloLightParameters.h"
 #include "keloPassParameters.h"
@@ -81,4 +82,5 @@
     SHADER(keloVornSurfaceShader, KELO_RESULT_TEXT(KELO_SURFACE_RESULT_FIELDS), SurfaceShaderParameters,     \
            KELO_SURFACE_SHADER_PARAMETERS)                                                                   \
     SHADER(keloVornAssetBinder, KELO_RESULT_TEXT(KELO_SURFACE_RESULT_FIELDS), AssetBinderParameters,         \
-           KELO_ASSET_BINDER_PARAMETERS)
+           KELO_ASSET_BINDER_PARAMETERS)                                                                     \
+    SHADER(keloVornImagePlane, "color", ImagePlaneParameters, KELO_IMAGE_PLANE_PARAMETERS)
