@@ -21,6 +21,7 @@
 #include "keloShadowParameters.h"
 #include "keloSurfaceParameters.h"
 #include "keloSurfaceShader.h"
+#include "keloVornFrameBufferAdapter.h"
 #include "keloWriteToFrameBuffer.h"
 
 #define KELO_DECLARED_SHADERS(SHADER, BARE)                                                                  \
@@ -28,6 +29,7 @@
     BARE(keloFrameBufferState, "color")                                                                      \
     SHADER(keloFrameBufferInit, "color", FrameBufferInitParameters, KELO_FRAME_BUFFER_INIT_PARAMETERS)       \
     BARE(keloFrameBufferLens, "color")                                                                       \
+    BARE(keloTraversal, "color")                                                                             \
     SHADER(keloVornSimpleShadingEngine, "color", ColorShadingEngineParameters,                               \
            KELO_COLOR_SHADING_ENGINE_PARAMETERS)                                                             \
     SHADER(keloVornRenderTargetShadingEngine, "color", ColorShadingEngineParameters,                         \
@@ -83,4 +85,13 @@
            KELO_SURFACE_SHADER_PARAMETERS)                                                                   \
     SHADER(keloVornAssetBinder, KELO_RESULT_TEXT(KELO_SURFACE_RESULT_FIELDS), AssetBinderParameters,         \
            KELO_ASSET_BINDER_PARAMETERS)                                                                     \
-    SHADER(keloVornImagePlane, "color", ImagePlaneParameters, KELO_IMAGE_PLANE_PARAMETERS)
+    SHADER(keloVornImagePlane, "color", ImagePlaneParameters, KELO_IMAGE_PLANE_PARAMETERS)                   \
+    /* Frame-buffer adapters of the renderer's materials. */                                                 \
+    SHADER(keloVornMiCarPaintPhenXAdapter, KELO_RESULT_TEXT(KELO_CAR_PAINT_ADAPTER_RESULT),                  \
+           MiCarPaintPhenXAdapterParameters, KELO_CAR_PAINT_ADAPTER_PARAMETERS)                              \
+    SHADER(keloVornMiMetallicPaintXAdapter, KELO_RESULT_TEXT(KELO_METALLIC_PAINT_ADAPTER_RESULT),            \
+           MiMetallicPaintXAdapterParameters, KELO_METALLIC_PAINT_ADAPTER_PARAMETERS)                        \
+    SHADER(keloVornMisssFastShaderXAdapter, KELO_RESULT_TEXT(KELO_FAST_SSS_ADAPTER_RESULT),                  \
+           MisssFastShaderXAdapterParameters, KELO_FAST_SSS_ADAPTER_PARAMETERS)                              \
+    SHADER(keloVornMiaMaterialXAdapter, KELO_RESULT_TEXT(KELO_MIA_MATERIAL_ADAPTER_RESULT),                  \
+           MiaMaterialXAdapterParameters, KELO_MIA_MATERIAL_ADAPTER_PARAMETERS)
