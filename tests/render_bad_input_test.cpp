@@ -149,6 +149,16 @@ TEST(RenderBadInput, EachFaultGivesOneMessageAndNothingIsWritten) {
          "/objects/0/material: no material is named \"gold\""},
         {"misspelt key", scene(goodEngine, R"({"name": "b", "sphere": {"centre": [0, 0, 0], "radius": 1}})"),
          "/objects/0/sphere/centre: unknown key \"centre\""},
+        {"texture file type",
+         R"({"camera": {"resolution": [2, 2]}, "textures": [{"name": "t", "file": "bad.json"}]})",
+         "/textures/0/file: the texture file \"bad.json\" is neither a .png nor an .exr file"},
+        {"missing texture file",
+         R"({"camera": {"resolution": [2, 2]}, "textures": [{"name": "t", "file": "absent.exr"}]})",
+         "/textures/0/file: the texture file \"absent.exr\" does not exist"},
+        {"unknown texture",
+         R"({"camera": {"resolution": [2, 2]},
+             "shaders": [{"name": "p", "shader": "keloVornImagePlane", "parameters": {"texture": "grid"}}]})",
+         "/shaders/0/parameters/texture: no texture is named \"grid\""},
     };
     for (const BadScene& bad : cases) {
         ScratchDirectory scratch;

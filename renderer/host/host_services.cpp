@@ -1,10 +1,12 @@
 #include "host_services.h"
 
+#include "host.h"
 #include "host_queries.h"
 #include "light_profiles.h"
 #include "render_thread.h"
 #include "scene_occlusion.h"
 #include "scene_tracing.h"
+#include "texture_images.h"
 
 #include <algorithm>
 #include <cstring>
@@ -112,13 +114,13 @@ miScalar HostServices::ambientOcclusion(miState* state, const miAmbientOcclusion
     return 0.0f;
 }
 
-// No textures are loaded.
+// The scene's texture images (texture_images.h).
 miBoolean HostServices::lookupColorTexture(miColor* color, miState* state, miTag texture, miVector* coord) {
-    (void)color;
     (void)state;
-    (void)texture;
-    (void)coord;
-    return miFALSE;
+    if (color == nullptr || coord == nullptr) {
+        return miFALSE;
+    }
+    return lookUpTextureImage(Host::instance().database(), texture, *coord, *color) ? miTRUE : miFALSE;
 }
 
 // A scene's light-profile item; any other tag leaves the light as it is.

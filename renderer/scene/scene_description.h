@@ -30,6 +30,14 @@ struct ShaderSpec {
     std::string light;                     // for a light shader: the first light that uses it
 };
 
+// A texture image of the scene, read from its file.
+struct TextureSpec {
+    std::string name;
+    miInteger width = 0;
+    miInteger height = 0;
+    std::vector<float> rgba; // rows from the top down
+};
+
 struct MaterialSpec {
     std::string name;
     std::string shader;
@@ -115,6 +123,7 @@ struct SceneDescription {
     OptionsSpec options;
     ShaderSpec base; // the base library's state shader
     CameraSpec camera;
+    std::vector<TextureSpec> textures;
     std::vector<ShaderSpec> shaders; // in an order that creates sources first
     std::vector<MaterialSpec> materials;
     std::vector<LightSpec> lights;

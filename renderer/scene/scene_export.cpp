@@ -7,6 +7,7 @@
 #include "object_boxes.h"
 #include "parameter_block_builder.h"
 #include "reported_errors.h"
+#include "texture_images.h"
 
 #include <algorithm>
 #include <cstring>
@@ -28,6 +29,7 @@ class SceneExporter {
         exportOptions();
         exportCamera();
         reserveItems();
+        exportTextures();
         const miTag base = createShader(scene_.base);
         for (const ShaderSpec& shader : scene_.shaders) {
             shaders_[shader.name] = createShader(shader);
@@ -197,6 +199,13 @@ class SceneExporter {
         }
     }
 
+    void exportTextures() {
+        for (const TextureSpec& texture : scene_.textures) {
+            textures_[texture.name] =
+                host::createTextureImage(database_, texture.width, texture.height, texture.rgba.data());
+        }
+    }
+
     miTag shaderTag(const std::string& name) const { return name.empty() ? 0 : shaders_.at(name); }
 
     miTag resolvedTag(const std::string& kind, const std::string& name) {
@@ -206,6 +215,7 @@ class SceneExporter {
         const std::map<std::string, miTag>& tags = kind == "shader"         ? shaders_
                                                    : kind == "material"     ? materials_
                                                    : kind == "lightprofile" ? lightProfiles_
+                                                   : kind == "texture"      ? textures_
                                                                             : lights_;
         return tags.at(name);
     }
@@ -378,6 +388,7 @@ class SceneExporter {
     std::map<std::string, miTag> lights_;
     std::map<std::string, miTag> lightProfiles_;
     std::map<std::string, miTag> objects_; // object instances by name
+    std::map<std::string, miTag> textures_;
 };
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "motion_reader.h"
 #include "object_reader.h"
 #include "shader_roles.h"
+#include "texture_reader.h"
 #include "user_data_reader.h"
 
 #include <climits>
@@ -35,8 +36,8 @@ std::set<std::string> uniqueNames(const std::optional<JsonNode>& list) {
 
 SceneNames collectNames(const JsonNode& root) {
     return {uniqueNames(root.find("shaders")), uniqueNames(root.find("materials")),
-            uniqueNames(root.find("lights")), uniqueNames(root.find("lightProfiles")),
-            uniqueNames(root.find("objects"))};
+            uniqueNames(root.find("lights")),  uniqueNames(root.find("lightProfiles")),
+            uniqueNames(root.find("objects")), uniqueNames(root.find("textures"))};
 }
 
 miUchar shadowMode(const std::optional<JsonNode>& node) {
@@ -154,13 +155,15 @@ void checkSampleCount(const JsonNode& root, const SceneDescription& scene) {
 SceneDescription readScene(const nlohmann::json& json, const std::string& directory,
                            const SceneOverrides& overrides, const ExportCheck& exports) {
     const JsonNode root(json, "");
-    root.allowOnly(
-        {"options", "base", "camera", "shaders", "materials", "lights", "lightProfiles", "objects"});
+    root.allowOnly({"options", "base", "camera", "textures", "shaders", "materials", "lights",
+                    "lightProfiles", "objects"});
     const SceneNames names = collectNames(root);
     SceneDescription scene;
     scene.options = readOptions(root.find("options"), names, overrides);
     scene.base = readBaseSettings(root.find("base"), exports);
     scene.camera = readCamera(root.require("camera"), names);
+    scene.textures = readList<TextureSpec>(
+        root.find("textures"), [&](const JsonNode& node) { return readTexture(node, directory); });
     scene.shaders = readShaders(root.find("shaders"), names, exports);
     scene.materials = readList<MaterialSpec>(root.find("materials"),
                                              [&](const JsonNode& node) { return readMaterial(node, names); });

@@ -68,6 +68,7 @@ void checkParameters(ShaderSpec& spec, const SceneNames& names) {
                                              : kind == "material"     ? &names.materials
                                              : kind == "light"        ? &names.lights
                                              : kind == "lightprofile" ? &names.lightProfiles
+                                             : kind == "texture"      ? &names.textures
                                                                       : nullptr;
         if (known == nullptr) {
             what = "a scene cannot give a tag parameter of kind " + kind;

@@ -60,6 +60,35 @@ KELO_PARAMETER_STRUCT(LightFogParameters, LIGHT_FOG_PARAMETERS);
     FIELD(ctx, scalar, footprintScale)
 KELO_PARAMETER_STRUCT(BaseStateParameters, BASE_STATE_PARAMETERS);
 
+// The renderer's own car-paint, metallic-paint and fast subsurface-scattering
+// materials: a lit base colour with a highlight and a term of their own (car
+// paint: flakes that sparkle towards the light; metallic paint: the edge
+// colour at grazing angles; fast subsurface scattering: light scattered
+// through from behind). Each instance returns the output `output` selects:
+// 0 the whole colour, 1 ambient, 2 diffuse, 3 specular, 4 the material's own
+// term; the scene connects one instance per output to an adapter's inputs.
+#define STANDIN_PAINT_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                   \
+    FIELD(ctx, color, base)                                                                                  \
+    FIELD(ctx, color, specular)                                                                              \
+    FIELD(ctx, scalar, shininess)                                                                            \
+    FIELD(ctx, color, ambient)                                                                               \
+    FIELD(ctx, color, extra)                                                                                 \
+    FIELD(ctx, integer, output)
+KELO_PARAMETER_STRUCT(StandinPaintParameters, STANDIN_PAINT_PARAMETERS);
+
+// The renderer's "mia_material": diffuse and a highlight per light sample,
+// reported through the light-sample callbacks it finds in "miAMCB", an
+// indirect and an incandescent colour, and a mirror reflection; its outputs go
+// into the "miXMST" record it finds.
+#define STANDIN_MIA_MATERIAL_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                            \
+    FIELD(ctx, color, diffuse)                                                                               \
+    FIELD(ctx, color, specular)                                                                              \
+    FIELD(ctx, scalar, shininess)                                                                            \
+    FIELD(ctx, color, indirect)                                                                              \
+    FIELD(ctx, color, incandescence)                                                                         \
+    FIELD(ctx, scalar, reflectivity)
+KELO_PARAMETER_STRUCT(StandinMiaMaterialParameters, STANDIN_MIA_MATERIAL_PARAMETERS);
+
 // The stand-ins' declarations, in the form of the library's own list
 // (keloDeclaredShaders.h).
 #define STANDIN_DECLARED_SHADERS(SHADER, BARE)                                                               \
@@ -69,4 +98,8 @@ KELO_PARAMETER_STRUCT(BaseStateParameters, BASE_STATE_PARAMETERS);
     SHADER(foreignDiffuse, "color", ForeignDiffuseParameters, FOREIGN_DIFFUSE_PARAMETERS)                    \
     SHADER(foreignShadow, "color", ForeignShadowParameters, FOREIGN_SHADOW_PARAMETERS)                       \
     SHADER(lightFog, "color", LightFogParameters, LIGHT_FOG_PARAMETERS)                                      \
-    SHADER(vornBaseState, "color", BaseStateParameters, BASE_STATE_PARAMETERS)
+    SHADER(vornBaseState, "color", BaseStateParameters, BASE_STATE_PARAMETERS)                               \
+    SHADER(standinCarPaint, "color", StandinPaintParameters, STANDIN_PAINT_PARAMETERS)                       \
+    SHADER(standinMetallicPaint, "color", StandinPaintParameters, STANDIN_PAINT_PARAMETERS)                  \
+    SHADER(standinFastSubsurface, "color", StandinPaintParameters, STANDIN_PAINT_PARAMETERS)                 \
+    SHADER(standinMiaMaterial, "color", StandinMiaMaterialParameters, STANDIN_MIA_MATERIAL_PARAMETERS)

@@ -14,6 +14,7 @@
 #include "keloCompositing.h"
 #include "keloFrameBufferState.h"
 #include "keloHairTubeParameters.h"
+#include "keloImagePlane.h"
 #include "keloLayeredShader.h"
 #include "keloLightParameters.h"
 #include "keloPassParameters.h"
@@ -23,6 +24,7 @@
 #include "keloSpecularParameters.h"
 #include "keloSurfaceParameters.h"
 #include "keloSurfaceShader.h"
+#include "keloVornFrameBufferAdapter.h"
 #include "keloWriteToFrameBuffer.h"
 
 #define KELO_DECLARED_SHADERS(SHADER, BARE)                                                                  \
@@ -30,6 +32,7 @@
     BARE(keloFrameBufferState, "color")                                                                      \
     SHADER(keloFrameBufferInit, "color", FrameBufferInitParameters, KELO_FRAME_BUFFER_INIT_PARAMETERS)       \
     BARE(keloFrameBufferLens, "color")                                                                       \
+    BARE(keloTraversal, "color")                                                                             \
     SHADER(keloVornSimpleShadingEngine, "color", ColorShadingEngineParameters,                               \
            KELO_COLOR_SHADING_ENGINE_PARAMETERS)                                                             \
     SHADER(keloVornRenderTargetShadingEngine, "color", ColorShadingEngineParameters,                         \
@@ -99,4 +102,14 @@
     SHADER(keloVornSurfaceShader, KELO_RESULT_TEXT(KELO_SURFACE_RESULT_FIELDS), SurfaceShaderParameters,     \
            KELO_SURFACE_SHADER_PARAMETERS)                                                                   \
     SHADER(keloVornAssetBinder, KELO_RESULT_TEXT(KELO_SURFACE_RESULT_FIELDS), AssetBinderParameters,         \
-           KELO_ASSET_BINDER_PARAMETERS)
+           KELO_ASSET_BINDER_PARAMETERS)                                                                     \
+    SHADER(keloVornImagePlane, "color", ImagePlaneParameters, KELO_IMAGE_PLANE_PARAMETERS)                   \
+    /* Frame-buffer adapters of the renderer's materials. */                                                 \
+    SHADER(keloVornMiCarPaintPhenXAdapter, KELO_RESULT_TEXT(KELO_CAR_PAINT_ADAPTER_RESULT),                  \
+           MiCarPaintPhenXAdapterParameters, KELO_CAR_PAINT_ADAPTER_PARAMETERS)                              \
+    SHADER(keloVornMiMetallicPaintXAdapter, KELO_RESULT_TEXT(KELO_METALLIC_PAINT_ADAPTER_RESULT),            \
+           MiMetallicPaintXAdapterParameters, KELO_METALLIC_PAINT_ADAPTER_PARAMETERS)                        \
+    SHADER(keloVornMisssFastShaderXAdapter, KELO_RESULT_TEXT(KELO_FAST_SSS_ADAPTER_RESULT),                  \
+           MisssFastShaderXAdapterParameters, KELO_FAST_SSS_ADAPTER_PARAMETERS)                              \
+    SHADER(keloVornMiaMaterialXAdapter, KELO_RESULT_TEXT(KELO_MIA_MATERIAL_ADAPTER_RESULT),                  \
+           MiaMaterialXAdapterParameters, KELO_MIA_MATERIAL_ADAPTER_PARAMETERS)
