@@ -48,7 +48,8 @@ TEST(LayeredRender, TheDemoScenesPassesAddUpToItsBeautyAndItsColour) {
     ScratchDirectory scratch;
     const ExrReadback image = renderFile(scratch, VORN_LAYERED_SCENE, "layered");
     ASSERT_GT(image.width, 0);
-    const std::vector<std::string> components = {"ambient", "diffuse", "specular", "incandescence"};
+    const std::vector<std::string> components = {"ambient", "diffuse", "specular", "reflection",
+                                                 "incandescence"};
     EXPECT_EQ(mismatches(image, "beauty from its components",
                          [&](int x, int y, const char* c) {
                              float sum = 0.0f;
