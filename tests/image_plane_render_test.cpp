@@ -11,72 +11,47 @@
 
 namespace {
 
+using vorn::test::channelAt;
+using vorn::test::countMismatches;
 using vorn::test::ExrReadback;
 using vorn::test::runVornrender;
 using vorn::test::ScratchDirectory;
 
-const char* const rgb[] = {".R", ".G", ".B"};
-
-ExrReadback renderFile(const ScratchDirectory& scratch, const std::string& file, const std::string& name) {
-    const vorn::test::RenderRun run =
-        runVornrender(scratch, "'" + file + "' -o '" + scratch.file("out") + "' --spp 1");
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    ExrReadback image;
-    std::string error;
-    EXPECT_TRUE(vorn::test::readExr(scratch.file("out/" + name + ".exr"), image, error)) << error;
-    return image;
-}
-
-float channel(const ExrReadback& image, const std::string& layer, const char* c, int x, int y) {
-    return image.at(layer + c, x, y);
-}
-
-// Counts the pixels and channels where f(x, y, channel) is false, failing for the first few.
-template <typename Check> int mismatches(const ExrReadback& image, const std::string& what, Check f) {
-    int count = 0;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            for (const char* c : rgb) {
-                if (!f(x, y, c) && ++count <= 5) {
-                    ADD_FAILURE() << what << c << " at " << x << ", " << y;
-                }
-            }
-        }
-    }
-    return count;
+ExrReadback renderSpp1(const ScratchDirectory& scratch, const std::string& file, const std::string& name) {
+    return vorn::test::renderSceneFile(scratch, file, name, "--spp 1").image;
 }
 
 // Every pixel is either a shaded sphere, whose components add up to its
 // beauty, or an image plane, which feeds the beauty passes alone.
 TEST(ImagePlaneRender, TheDemoScenesPassesAgreeWithItsImage) {
     ScratchDirectory scratch;
-    const ExrReadback image = renderFile(scratch, VORN_IMAGE_PLANE_SCENE, "image_plane");
+    const ExrReadback image = renderSpp1(scratch, VORN_IMAGE_PLANE_SCENE, "image_plane");
     ASSERT_GT(image.width, 0);
     int planePixels = 0;
-    EXPECT_EQ(mismatches(image, "beauty from its components or the plane",
-                         [&](int x, int y, const char* c) {
-                             float sum = 0.0f;
-                             for (const char* layer : {"ambient", "diffuse", "incandescence"}) {
-                                 sum += channel(image, layer, c, x, y);
-                             }
-                             const float beauty = channel(image, "beauty", c, x, y);
-                             planePixels += sum == 0.0f && beauty != 0.0f;
-                             return sum == 0.0f || std::fabs(beauty - sum) < 1e-4f;
-                         }),
+    EXPECT_EQ(countMismatches(image, "beauty from its components or the plane",
+                              [&](int x, int y, const char* c) {
+                                  float sum = 0.0f;
+                                  for (const char* layer : {"ambient", "diffuse", "incandescence"}) {
+                                      sum += channelAt(image, layer, c, x, y);
+                                  }
+                                  const float beauty = channelAt(image, "beauty", c, x, y);
+                                  planePixels += sum == 0.0f && beauty != 0.0f;
+                                  return sum == 0.0f || std::fabs(beauty - sum) < 1e-4f;
+                              }),
               0);
     EXPECT_GT(planePixels, image.width * image.height / 4);
-    EXPECT_EQ(mismatches(image, "beauty against the colour",
-                         [&](int x, int y, const char* c) {
-                             return std::fabs(channel(image, "beauty", c, x, y) -
-                                              channel(image, "rgba", c, x, y)) < 1e-4f;
-                         }),
+    EXPECT_EQ(countMismatches(image, "beauty against the colour",
+                              [&](int x, int y, const char* c) {
+                                  return std::fabs(channelAt(image, "beauty", c, x, y) -
+                                                   channelAt(image, "rgba", c, x, y)) < 1e-4f;
+                              }),
               0);
-    EXPECT_EQ(mismatches(image, "shadow",
-                         [&](int x, int y, const char* c) {
-                             const float removed = channel(image, "beautyNoShadow", c, x, y) -
-                                                   channel(image, "beauty", c, x, y);
-                             return std::fabs(channel(image, "shadow", c, x, y) - removed) < 1e-4f;
-                         }),
+    EXPECT_EQ(countMismatches(image, "shadow",
+                              [&](int x, int y, const char* c) {
+                                  const float removed = channelAt(image, "beautyNoShadow", c, x, y) -
+                                                        channelAt(image, "beauty", c, x, y);
+                                  return std::fabs(channelAt(image, "shadow", c, x, y) - removed) < 1e-4f;
+                              }),
               0);
 }
 
@@ -123,7 +98,7 @@ TEST(ImagePlaneRender, ShowsItsTexelThroughTheDisplayModeAndAlphaGainOverBlack) 
         vorn::test::commandOutput("oiiotool --pattern constant:color=0.8,0.4,0.2,1 4x4 4 -d float -o '" +
                                   scratch.file("texel.exr") + "'");
         const ExrReadback image =
-            renderFile(scratch, scratch.write("scene.json", planeScene(c.displayMode, c.alphaGain)), "scene");
+            renderSpp1(scratch, scratch.write("scene.json", planeScene(c.displayMode, c.alphaGain)), "scene");
         ASSERT_GT(image.width, 0);
         const std::string what =
             "mode " + std::to_string(c.displayMode) + " gain " + std::to_string(c.alphaGain);

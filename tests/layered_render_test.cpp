@@ -13,64 +13,44 @@
 
 namespace {
 
+using vorn::test::channelAt;
+using vorn::test::countMismatches;
 using vorn::test::ExrReadback;
 using vorn::test::runVornrender;
 using vorn::test::ScratchDirectory;
 
-const char* const rgb[] = {".R", ".G", ".B"};
-
-ExrReadback renderFile(const ScratchDirectory& scratch, const std::string& file, const std::string& name) {
-    const vorn::test::RenderRun run =
-        runVornrender(scratch, "'" + file + "' -o '" + scratch.file("out") + "' --spp 1");
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    ExrReadback image;
-    std::string error;
-    EXPECT_TRUE(vorn::test::readExr(scratch.file("out/" + name + ".exr"), image, error)) << error;
-    return image;
-}
-
-// Counts the pixels and channels where f(x, y, channel) is false, failing for the first few.
-template <typename Check> int mismatches(const ExrReadback& image, const std::string& what, Check f) {
-    int count = 0;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            for (const char* channel : rgb) {
-                if (!f(x, y, channel) && ++count <= 5) {
-                    ADD_FAILURE() << what << channel << " at " << x << ", " << y;
-                }
-            }
-        }
-    }
-    return count;
+ExrReadback renderSpp1(const ScratchDirectory& scratch, const std::string& file, const std::string& name) {
+    return vorn::test::renderSceneFile(scratch, file, name, "--spp 1").image;
 }
 
 TEST(LayeredRender, TheDemoScenesPassesAddUpToItsBeautyAndItsColour) {
     ScratchDirectory scratch;
-    const ExrReadback image = renderFile(scratch, VORN_LAYERED_SCENE, "layered");
+    const ExrReadback image = renderSpp1(scratch, VORN_LAYERED_SCENE, "layered");
     ASSERT_GT(image.width, 0);
     const std::vector<std::string> components = {"ambient", "diffuse", "specular", "reflection",
                                                  "incandescence"};
-    EXPECT_EQ(mismatches(image, "beauty from its components",
-                         [&](int x, int y, const char* c) {
-                             float sum = 0.0f;
-                             for (const std::string& layer : components) {
-                                 sum += image.at(layer + c, x, y);
-                             }
-                             return std::fabs(image.at(std::string("beauty") + c, x, y) - sum) < 1e-4f;
-                         }),
+    EXPECT_EQ(countMismatches(image, "beauty from its components",
+                              [&](int x, int y, const char* c) {
+                                  float sum = 0.0f;
+                                  for (const std::string& layer : components) {
+                                      sum += image.at(layer + c, x, y);
+                                  }
+                                  return std::fabs(image.at(std::string("beauty") + c, x, y) - sum) < 1e-4f;
+                              }),
               0);
-    EXPECT_EQ(mismatches(image, "beauty against the colour",
-                         [&](int x, int y, const char* c) {
-                             return std::fabs(image.at(std::string("beauty") + c, x, y) -
-                                              image.at(std::string("rgba") + c, x, y)) < 1e-4f;
-                         }),
+    EXPECT_EQ(countMismatches(image, "beauty against the colour",
+                              [&](int x, int y, const char* c) {
+                                  return std::fabs(image.at(std::string("beauty") + c, x, y) -
+                                                   image.at(std::string("rgba") + c, x, y)) < 1e-4f;
+                              }),
               0);
-    EXPECT_EQ(mismatches(image, "shadow",
-                         [&](int x, int y, const char* c) {
-                             const float removed = image.at(std::string("beautyNoShadow") + c, x, y) -
-                                                   image.at(std::string("beauty") + c, x, y);
-                             return std::fabs(image.at(std::string("shadow") + c, x, y) - removed) < 1e-4f;
-                         }),
+    EXPECT_EQ(countMismatches(image, "shadow",
+                              [&](int x, int y, const char* c) {
+                                  const float removed = image.at(std::string("beautyNoShadow") + c, x, y) -
+                                                        image.at(std::string("beauty") + c, x, y);
+                                  return std::fabs(image.at(std::string("shadow") + c, x, y) - removed) <
+                                         1e-4f;
+                              }),
               0);
 }
 
@@ -117,7 +97,7 @@ std::string layeredShader(const std::string& layers) {
 
 ExrReadback renderScene(const std::string& scene) {
     ScratchDirectory scratch;
-    return renderFile(scratch, scratch.write("scene.json", scene), "scene");
+    return renderSpp1(scratch, scratch.write("scene.json", scene), "scene");
 }
 
 const char* const layers[] = {"beauty", "ambient", "diffuse", "incandescence", "rgba"};
@@ -130,11 +110,11 @@ TEST(LayeredRender, OneOpaqueLayerRendersAsItsMaterialAlone) {
         "stack"));
     ASSERT_EQ(alone.width, layered.width);
     for (const char* layer : layers) {
-        EXPECT_EQ(mismatches(layered, layer,
-                             [&](int x, int y, const char* c) {
-                                 return std::fabs(layered.at(std::string(layer) + c, x, y) -
-                                                  alone.at(std::string(layer) + c, x, y)) < 1e-6f;
-                             }),
+        EXPECT_EQ(countMismatches(layered, layer,
+                                  [&](int x, int y, const char* c) {
+                                      return std::fabs(layered.at(std::string(layer) + c, x, y) -
+                                                       alone.at(std::string(layer) + c, x, y)) < 1e-6f;
+                                  }),
                   0);
     }
 }
@@ -150,13 +130,13 @@ TEST(LayeredRender, HalfCoveringLayersCompositeEveryPassRecord) {
                {"color": {"connect": "blue"}, "transparency": [0.5, 0.5, 0.5, 1], "glowColor": [0, 0, 0, 0]})"),
         "stack"));
     for (const char* layer : {"beauty", "ambient", "diffuse", "incandescence"}) {
-        EXPECT_EQ(mismatches(layered, layer,
-                             [&](int x, int y, const char* c) {
-                                 const std::string channel = std::string(layer) + c;
-                                 const float expected =
-                                     0.5f * red.at(channel, x, y) + 0.25f * blue.at(channel, x, y);
-                                 return std::fabs(layered.at(channel, x, y) - expected) < 1e-5f;
-                             }),
+        EXPECT_EQ(countMismatches(layered, layer,
+                                  [&](int x, int y, const char* c) {
+                                      const std::string channel = std::string(layer) + c;
+                                      const float expected =
+                                          0.5f * red.at(channel, x, y) + 0.25f * blue.at(channel, x, y);
+                                      return std::fabs(layered.at(channel, x, y) - expected) < 1e-5f;
+                                  }),
                   0);
     }
 }

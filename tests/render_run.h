@@ -53,4 +53,26 @@ inline RenderedScene renderSceneFile(const ScratchDirectory& scratch, const std:
     return rendered;
 }
 
+// The colour channel c (".R", ".G" or ".B") of a layer at a pixel.
+inline float channelAt(const ExrReadback& image, const std::string& layer, const char* c, int x, int y) {
+    return image.at(layer + c, x, y);
+}
+
+// Counts the pixels and colour channels where check(x, y, channel) is false,
+// failing the test for the first few.
+template <typename Check>
+int countMismatches(const ExrReadback& image, const std::string& what, Check check) {
+    int count = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            for (const char* c : {".R", ".G", ".B"}) {
+                if (!check(x, y, c) && ++count <= 5) {
+                    ADD_FAILURE() << what << c << " at " << x << ", " << y;
+                }
+            }
+        }
+    }
+    return count;
+}
+
 } // namespace vorn::test

@@ -58,9 +58,10 @@ static_assert(offsetof(AdapterPassInputs, pass34) == 16 && offsetof(AdapterPassI
     FIELD(ctx, color, clear2)                                                                                \
     FIELD(ctx, color, clear3)
 
-// The further outputs of the renderer's car paint, passed through
-// into the result from word 16.
-#define KELO_CAR_PAINT_PASS_THROUGH(FIELD, ctx)                                                              \
+// Values the adapters pass through from their material into the result from
+// word 16, in runs the three adapters share: the fast subsurface material has
+// the first ten, the metallic paint 22, the car paint 28.
+#define KELO_PASS_THROUGH_0_TO_9(FIELD, ctx)                                                                 \
     FIELD(ctx, color, passThrough0)                                                                          \
     FIELD(ctx, color, passThrough1)                                                                          \
     FIELD(ctx, color, passThrough2)                                                                          \
@@ -70,7 +71,8 @@ static_assert(offsetof(AdapterPassInputs, pass34) == 16 && offsetof(AdapterPassI
     FIELD(ctx, color, passThrough6)                                                                          \
     FIELD(ctx, color, passThrough7)                                                                          \
     FIELD(ctx, color, passThrough8)                                                                          \
-    FIELD(ctx, color, passThrough9)                                                                          \
+    FIELD(ctx, color, passThrough9)
+#define KELO_PASS_THROUGH_10_TO_21(FIELD, ctx)                                                               \
     FIELD(ctx, color, passThrough10)                                                                         \
     FIELD(ctx, color, passThrough11)                                                                         \
     FIELD(ctx, color, passThrough12)                                                                         \
@@ -82,7 +84,13 @@ static_assert(offsetof(AdapterPassInputs, pass34) == 16 && offsetof(AdapterPassI
     FIELD(ctx, color, passThrough18)                                                                         \
     FIELD(ctx, color, passThrough19)                                                                         \
     FIELD(ctx, color, passThrough20)                                                                         \
-    FIELD(ctx, vector, passThrough21)                                                                        \
+    FIELD(ctx, vector, passThrough21)
+
+// The further outputs of the renderer's car paint, passed through
+// into the result from word 16.
+#define KELO_CAR_PAINT_PASS_THROUGH(FIELD, ctx)                                                              \
+    KELO_PASS_THROUGH_0_TO_9(FIELD, ctx)                                                                     \
+    KELO_PASS_THROUGH_10_TO_21(FIELD, ctx)                                                                   \
     FIELD(ctx, color, passThrough22)                                                                         \
     FIELD(ctx, color, passThrough23)                                                                         \
     FIELD(ctx, color, passThrough24)                                                                         \
@@ -110,28 +118,8 @@ static_assert(offsetof(MiCarPaintPhenXAdapterParameters, inputs) == 12 &&
 // The further outputs of the renderer's metallic paint, passed through
 // into the result from word 16.
 #define KELO_METALLIC_PAINT_PASS_THROUGH(FIELD, ctx)                                                         \
-    FIELD(ctx, color, passThrough0)                                                                          \
-    FIELD(ctx, color, passThrough1)                                                                          \
-    FIELD(ctx, color, passThrough2)                                                                          \
-    FIELD(ctx, color, passThrough3)                                                                          \
-    FIELD(ctx, color, passThrough4)                                                                          \
-    FIELD(ctx, color, passThrough5)                                                                          \
-    FIELD(ctx, color, passThrough6)                                                                          \
-    FIELD(ctx, color, passThrough7)                                                                          \
-    FIELD(ctx, color, passThrough8)                                                                          \
-    FIELD(ctx, color, passThrough9)                                                                          \
-    FIELD(ctx, color, passThrough10)                                                                         \
-    FIELD(ctx, color, passThrough11)                                                                         \
-    FIELD(ctx, color, passThrough12)                                                                         \
-    FIELD(ctx, color, passThrough13)                                                                         \
-    FIELD(ctx, color, passThrough14)                                                                         \
-    FIELD(ctx, color, passThrough15)                                                                         \
-    FIELD(ctx, color, passThrough16)                                                                         \
-    FIELD(ctx, color, passThrough17)                                                                         \
-    FIELD(ctx, color, passThrough18)                                                                         \
-    FIELD(ctx, color, passThrough19)                                                                         \
-    FIELD(ctx, color, passThrough20)                                                                         \
-    FIELD(ctx, vector, passThrough21)
+    KELO_PASS_THROUGH_0_TO_9(FIELD, ctx)                                                                     \
+    KELO_PASS_THROUGH_10_TO_21(FIELD, ctx)
 #define KELO_METALLIC_PAINT_ADAPTER_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                     \
     KELO_MATERIAL_HEAD(FIELD, ctx)                                                                           \
     GROUP(ctx, AdapterPassInputs, inputs, KELO_ADAPTER_PASS_INPUTS)                                          \
@@ -152,17 +140,7 @@ static_assert(offsetof(MiMetallicPaintXAdapterParameters, inputs) == 12 &&
 
 // The further outputs of the renderer's fast subsurface scattering, passed through
 // into the result from word 16.
-#define KELO_FAST_SSS_PASS_THROUGH(FIELD, ctx)                                                               \
-    FIELD(ctx, color, passThrough0)                                                                          \
-    FIELD(ctx, color, passThrough1)                                                                          \
-    FIELD(ctx, color, passThrough2)                                                                          \
-    FIELD(ctx, color, passThrough3)                                                                          \
-    FIELD(ctx, color, passThrough4)                                                                          \
-    FIELD(ctx, color, passThrough5)                                                                          \
-    FIELD(ctx, color, passThrough6)                                                                          \
-    FIELD(ctx, color, passThrough7)                                                                          \
-    FIELD(ctx, color, passThrough8)                                                                          \
-    FIELD(ctx, color, passThrough9)
+#define KELO_FAST_SSS_PASS_THROUGH(FIELD, ctx) KELO_PASS_THROUGH_0_TO_9(FIELD, ctx)
 #define KELO_FAST_SSS_ADAPTER_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                           \
     KELO_MATERIAL_HEAD(FIELD, ctx)                                                                           \
     GROUP(ctx, AdapterPassInputs, inputs, KELO_ADAPTER_PASS_INPUTS)                                          \
