@@ -32,19 +32,8 @@ TEST(AdaptersRender, EachAdaptersPassesAddUpToItsBeautyAndItsColour) {
                                   return std::fabs(channelAt(image, "beauty", c, x, y) - sum) < 1e-4f;
                               }),
               0);
-    EXPECT_EQ(countMismatches(image, "beauty against the colour",
-                              [&](int x, int y, const char* c) {
-                                  return std::fabs(channelAt(image, "beauty", c, x, y) -
-                                                   channelAt(image, "rgba", c, x, y)) < 1e-4f;
-                              }),
-              0);
-    EXPECT_EQ(countMismatches(image, "shadow",
-                              [&](int x, int y, const char* c) {
-                                  const float removed = channelAt(image, "beautyNoShadow", c, x, y) -
-                                                        channelAt(image, "beauty", c, x, y);
-                                  return std::fabs(channelAt(image, "shadow", c, x, y) - removed) < 1e-4f;
-                              }),
-              0);
+    vorn::test::expectBeautyIsTheColour(image);
+    vorn::test::expectShadowIsTheRemovedLight(image);
 }
 
 // The glazed sphere on the right is the "mia_material": its light-sample

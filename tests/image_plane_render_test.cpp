@@ -40,19 +40,8 @@ TEST(ImagePlaneRender, TheDemoScenesPassesAgreeWithItsImage) {
                               }),
               0);
     EXPECT_GT(planePixels, image.width * image.height / 4);
-    EXPECT_EQ(countMismatches(image, "beauty against the colour",
-                              [&](int x, int y, const char* c) {
-                                  return std::fabs(channelAt(image, "beauty", c, x, y) -
-                                                   channelAt(image, "rgba", c, x, y)) < 1e-4f;
-                              }),
-              0);
-    EXPECT_EQ(countMismatches(image, "shadow",
-                              [&](int x, int y, const char* c) {
-                                  const float removed = channelAt(image, "beautyNoShadow", c, x, y) -
-                                                        channelAt(image, "beauty", c, x, y);
-                                  return std::fabs(channelAt(image, "shadow", c, x, y) - removed) < 1e-4f;
-                              }),
-              0);
+    vorn::test::expectBeautyIsTheColour(image);
+    vorn::test::expectShadowIsTheRemovedLight(image);
 }
 
 // A plane filling the view, its texture a constant texel in an EXR file.

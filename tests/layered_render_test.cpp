@@ -38,20 +38,8 @@ TEST(LayeredRender, TheDemoScenesPassesAddUpToItsBeautyAndItsColour) {
                                   return std::fabs(image.at(std::string("beauty") + c, x, y) - sum) < 1e-4f;
                               }),
               0);
-    EXPECT_EQ(countMismatches(image, "beauty against the colour",
-                              [&](int x, int y, const char* c) {
-                                  return std::fabs(image.at(std::string("beauty") + c, x, y) -
-                                                   image.at(std::string("rgba") + c, x, y)) < 1e-4f;
-                              }),
-              0);
-    EXPECT_EQ(countMismatches(image, "shadow",
-                              [&](int x, int y, const char* c) {
-                                  const float removed = image.at(std::string("beautyNoShadow") + c, x, y) -
-                                                        image.at(std::string("beauty") + c, x, y);
-                                  return std::fabs(image.at(std::string("shadow") + c, x, y) - removed) <
-                                         1e-4f;
-                              }),
-              0);
+    vorn::test::expectBeautyIsTheColour(image);
+    vorn::test::expectShadowIsTheRemovedLight(image);
 }
 
 // A sphere filling the view under a sun, its surface `surface` (the name of a

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <string>
 #include <sys/wait.h>
@@ -73,6 +74,27 @@ int countMismatches(const ExrReadback& image, const std::string& what, Check che
         }
     }
     return count;
+}
+
+// The beauty is the rendered colour (rgba) in every pixel.
+inline void expectBeautyIsTheColour(const ExrReadback& image) {
+    EXPECT_EQ(countMismatches(image, "beauty against the colour",
+                              [&](int x, int y, const char* c) {
+                                  return std::fabs(channelAt(image, "beauty", c, x, y) -
+                                                   channelAt(image, "rgba", c, x, y)) < 1e-4f;
+                              }),
+              0);
+}
+
+// The shadow pass holds what the shadows took from the beauty in every pixel.
+inline void expectShadowIsTheRemovedLight(const ExrReadback& image) {
+    EXPECT_EQ(countMismatches(image, "shadow",
+                              [&](int x, int y, const char* c) {
+                                  const float removed = channelAt(image, "beautyNoShadow", c, x, y) -
+                                                        channelAt(image, "beauty", c, x, y);
+                                  return std::fabs(channelAt(image, "shadow", c, x, y) - removed) < 1e-4f;
+                              }),
+              0);
 }
 
 } // namespace vorn::test
