@@ -300,7 +300,7 @@ typedef struct miState {
     struct miState* child;                 // 320: state buffer that trace calls fill
     miUshort reserved0;                    // 328
     miUshort lightSampleCount;             // 330
-    miUint reserved1;                      // 332
+    miTag rayVolume;                       // 332: the stand-in renderer's: volume shader of the ray
     miInteger reserved2[4];                // 336
 } miState;
 
