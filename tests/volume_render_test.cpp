@@ -8,8 +8,11 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -113,6 +116,149 @@ TEST(VolumeRender, AHomogeneousBoxTransmitsExpOfMinusSigmaTimesItsDepth) {
         EXPECT_NEAR(at(r, "beauty", 'G'), expected, tolerance) << "the sky shows through in the beauty";
         EXPECT_NEAR(at(r, "rgba", 'R', 0, 0), 1.0, 1e-6) << "outside the box the sky is untouched";
         EXPECT_NE(r.out.find("Processing     1 volume primitives."), std::string::npos) << r.out;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST(VolumeRender, OverlappingVolumesAddTheirExtinctions) {
+    json scene = fogView();
+    addVolume(scene, "fogBox", "foreignVolumeBox", box(0, 6, {-1, -1, -1}, {1, 1, 1}), "foreignFog",
+              blackFog(0.4));
+    addVolume(scene, "fogBall", "foreignVolumeSphere",
+              {{"integrationMode", 3}, {"steps", 5}, {"radius", 0.5}}, "foreignFog", blackFog(1.5));
+    const Rendered r = render(scene);
+    ASSERT_TRUE(r.ok);
+    EXPECT_NEAR(at(r, "rgba", 'R'), std::exp(-0.4 * 2 - 1.5 * 1), 1e-3);
+    EXPECT_NEAR(at(r, "rgba", 'R', centre, 2), std::exp(-0.4 * 2), 1e-3) << "the box alone";
+    EXPECT_NE(r.out.find("Processing     2 volume primitives."), std::string::npos) << r.out;
+}
+
+TEST(VolumeRender, AVolumeMaterialPushesItsOwnSamples) {
+    json scene = fogView();
+    const json layers = {{"color", {0, 0, 0}},
+                         {"density", 0.5},
+                         {"layerColor", {0.1, 0.2, 0.3}},
+                         {"layerTransparency", {0.6, 0.6, 0.6}}};
+    addVolume(scene, "layered", "foreignVolumeBox", box(1, 0, {-1, -1, -1}, {1, 1, 1}), "foreignFogLayers",
+              layers);
+    const Rendered r = render(scene);
+    ASSERT_TRUE(r.ok);
+    const double inFront = std::exp(-0.5); // fog in front of the layer in the middle
+    EXPECT_NEAR(at(r, "rgba", 'R'), std::exp(-1.0) * 0.6 + 0.1 * inFront, 1e-3);
+    EXPECT_NEAR(at(r, "rgba", 'B'), std::exp(-1.0) * 0.6 + 0.3 * inFront, 1e-3);
+    EXPECT_NEAR(at(r, "volume", 'B'), 0.3 * inFront, 1e-3)
+        << "a single-call primitive writes the volume pass";
+    EXPECT_NEAR(at(r, "volumeMode3", 'B'), 0.0, 1e-6);
+}
+
+// A Lambert ground seen from above, lit by a sun straight above; a fog box
+// that the eye does not see hangs over its left half.
+json fogShadowScene(double density) {
+    json scene = json::parse(R"({
+  "options": {"samplesPerPixel": 1, "threads": 2, "stateShaders": ["frameBufferState"]},
+  "camera": {
+    "resolution": [16, 4], "projection": "orthographic", "aperture": 4, "volume": "engine",
+    "transform": {"lookAt": {"from": [0, 5, 0], "to": [0, 0, 0], "up": [0, 0, -1]}},
+    "frameBuffers": [
+      {"frameBuffer": "beauty", "passType": 0, "includeShadows": true},
+      {"frameBuffer": "diffuse", "passType": 5, "includeShadows": true},
+      {"frameBuffer": "shadow", "passType": 12, "includeShadows": true},
+      {"frameBuffer": "beautyNoShadow", "passType": 34}
+    ]
+  },
+  "shaders": [
+    {"name": "frameBufferState", "shader": "keloFrameBufferState"},
+    {"name": "ground", "shader": "keloVornLambert",
+     "parameters": {"writeOperation": 1, "color": [0.8, 0.7, 0.6], "matteOpacityMode": 1, "matteOpacity": 1,
+                    "diffuse": 1, "refractiveIndex": 1}},
+    {"name": "groundEngine", "shader": "keloVornShadingEngine", "parameters": {"surfaceShader": {"connect": "ground"}}},
+    {"name": "sunLight", "shader": "keloVornDirectionalLight",
+     "parameters": {"colour": [1, 1, 1], "intensity": 1, "emitDiffuse": true, "useRayTraceShadows": true,
+                    "shadowColour": [0, 0, 0], "shadowRays": 1, "rayDepthLimit": 4}},
+    {"name": "engine", "shader": "keloVornVolumeEngine", "parameters": {"primitiveInstances": []}}
+  ],
+  "materials": [{"name": "groundMaterial", "shader": "groundEngine"}],
+  "lights": [{"name": "sun", "shader": "sunLight", "kind": "directional", "transform": {"rotate": [-90, 0, 0]}}],
+  "volumes": [],
+  "objects": [{"name": "floor", "plane": {"point": [0, 0, 0], "normal": [0, 1, 0]}, "material": "groundMaterial"}]
+})");
+    addVolume(scene, "cloud", "foreignVolumeBox", box(0, 4, {-3, 1, -1}, {0, 2, 1}), "foreignFog",
+              blackFog(density));
+    scene["volumes"][0]["visible"] = {{"eye", false}};
+    return scene;
+}
+
+TEST(VolumeRender, TheShadowOfAFogBoxIsItsTransmission) {
+    const double density = 0.9;
+    const Rendered r = render(fogShadowScene(density));
+    ASSERT_TRUE(r.ok);
+    const int shadowed = 3;
+    const int open = 12;
+    const float lit = at(r, "rgba", 'R', open, 2);
+    ASSERT_GT(lit, 0.1f);
+    EXPECT_NEAR(at(r, "rgba", 'R', shadowed, 2) / lit, std::exp(-density), 1e-3) << "one unit of fog";
+    for (const int x : {shadowed, open}) {
+        for (const char c : {'R', 'G', 'B'}) {
+            EXPECT_NEAR(at(r, "beauty", c, x, 2), at(r, "rgba", c, x, 2), 1e-4f);
+            EXPECT_NEAR(at(r, "shadow", c, x, 2), at(r, "beautyNoShadow", c, x, 2) - at(r, "beauty", c, x, 2),
+                        1e-4f)
+                << "the shadow pass holds what the fog took, at " << x;
+        }
+    }
+    EXPECT_GT(at(r, "shadow", 'R', shadowed, 2), 0.1f);
+}
+
+// The demo scene, small and with one sample per pixel.
+json smallDemo() {
+    std::ifstream file(VORN_VOLUMES_SCENE);
+    json scene = json::parse(file);
+    scene["camera"]["resolution"] = {60, 40};
+    scene["options"]["samplesPerPixel"] = 1;
+    return scene;
+}
+
+TEST(VolumeRender, TheDemoScenesPassesRecombineAndThreadsDoNotChangeIt) {
+    const Rendered one = render(smallDemo(), "--threads 1");
+    const Rendered eight = render(smallDemo(), "--threads 8");
+    ASSERT_TRUE(one.ok && eight.ok);
+    const ExrReadback& image = eight.image;
+    for (const std::string& channel : image.channels) {
+        EXPECT_EQ(one.image.pixels.at(channel), image.pixels.at(channel))
+            << channel << " with 1 and 8 threads";
+    }
+    const std::vector<std::string> parts = {"ambient", "diffuse", "volumeMode4", "volume", "volumeMode3"};
+    int mismatches = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            for (const char c : {'R', 'G', 'B'}) {
+                float sum = 0.0f;
+                for (const std::string& part : parts) {
+                    sum += image.at(part + "." + c, x, y);
+                }
+                const float beauty = image.at(std::string("beauty.") + c, x, y);
+                const float removed = image.at(std::string("beautyNoShadow.") + c, x, y) - beauty;
+                if ((std::fabs(beauty - sum) > 1e-3f ||
+                     std::fabs(beauty - image.at(std::string("rgba.") + c, x, y)) > 1e-3f ||
+                     std::fabs(image.at(std::string("shadow.") + c, x, y) - removed) > 1e-3f) &&
+                    ++mismatches <= 5) {
+                    ADD_FAILURE() << c << " at " << x << ", " << y << ": beauty " << beauty << ", parts "
+                                  << sum << ", eye " << image.at(std::string("rgba.") + c, x, y)
+                                  << ", shadow " << image.at(std::string("shadow.") + c, x, y) << ", removed "
+                                  << removed;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+    for (const char* pass : {"volumeMode4", "volume", "volumeMode3"}) {
+        float largest = 0.0f;
+        for (const float v : image.pixels.at(std::string(pass) + ".R")) {
+            largest = std::max(largest, v);
+        }
+        EXPECT_GT(largest, 0.01f) << pass << " takes part";
     }
 }
 

@@ -5,6 +5,7 @@ if(TARGET volume_units_test)
                                            ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/volumes/keloVolumeIntegration.cpp)
 endif()
 if(TARGET volume_render_test)
-  target_compile_definitions(volume_render_test PRIVATE VORNRENDER_PATH="$<TARGET_FILE:vornrender>")
+  target_compile_definitions(volume_render_test PRIVATE VORNRENDER_PATH="$<TARGET_FILE:vornrender>"
+                                                        VORN_VOLUMES_SCENE="${CMAKE_SOURCE_DIR}/examples/scenes/volumes.json")
   add_dependencies(volume_render_test vornrender)
 endif()

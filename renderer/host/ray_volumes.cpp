@@ -4,17 +4,18 @@
 
 namespace vorn::host {
 
-void runRayVolume(miState& state, miColor* result) {
+bool runRayVolume(miState& state, miColor* result) {
     if (state.rayVolume == 0 || result == nullptr) {
-        return;
+        return false;
     }
     const miTag instance = state.instance;
     const miTag material = state.material;
     void* primitive = state.primitive;
-    Host::instance().lifeCycle().call(state.rayVolume, result, &state, miCT_VOLUME);
+    const miBoolean rendered = Host::instance().lifeCycle().call(state.rayVolume, result, &state, miCT_VOLUME);
     state.instance = instance;
     state.material = material;
     state.primitive = primitive;
+    return rendered != miFALSE;
 }
 
 } // namespace vorn::host

@@ -9,8 +9,9 @@
 
 namespace vorn::host {
 
-// Runs the ray's volume shader on the state, if it has one. The hit the state
-// describes (instance, material, primitive) is kept as the ray found it.
-void runRayVolume(miState& state, miColor* result);
+// Runs the ray's volume shader on the state, if it has one; true when it ran
+// and succeeded. The hit the state describes (instance, material, primitive)
+// is kept as the ray found it.
+bool runRayVolume(miState& state, miColor* result);
 
 } // namespace vorn::host
