@@ -6,10 +6,14 @@
 #include "keloVolumeRecords.h"
 #include "standin_shaders.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
 namespace {
+
+// Marched steps answered, for the benchmarks' volume samples per second.
+std::atomic<unsigned long long> stepsAnswered{0};
 
 struct StepResult {
     miColor color;
@@ -82,10 +86,15 @@ void pushSample(Stack* stack, miInteger kind, miScalar t, const miColor& colour,
 STANDIN_VERSION(foreignFog)
 STANDIN_VERSION(foreignFogLayers)
 
+STANDIN_EXPORT unsigned long long foreignFogSteps() {
+    return stepsAnswered.load(std::memory_order_relaxed);
+}
+
 STANDIN_EXPORT miBoolean foreignFog(StepResult* result, miState* state, const ForeignFogParameters* paras) {
     if (result == nullptr || state == nullptr || paras == nullptr) {
         return miFALSE;
     }
+    stepsAnswered.fetch_add(1, std::memory_order_relaxed);
     const auto T = static_cast<miScalar>(std::exp(-extinctionOf(state, paras) * state->dist));
     const miScalar opacity = 1.0f - T;
     // Shadow rays through the fog only ask how much light it lets through.
