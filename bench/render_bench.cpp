@@ -1,5 +1,7 @@
-// Renders the demo scene with one and with eight render threads; the items
-// processed are the eye samples, so the report gives samples per second.
+// Renders a demo scene with one and with eight render threads; the items
+// processed are the eye samples, so the report gives samples per second. Built
+// for the volumes scene too, where the counter "volumeSamples" gives the
+// marched volume samples per second (two per step a fog material answers).
 #include "render_loop.h"
 #include "scene_loader.h"
 #include "shader_library.h"
@@ -45,6 +47,9 @@ void renderDemoScene(benchmark::State& state) {
     const DemoScene& demo = demoScene();
     host::RenderSettings settings = demo.exported.settings;
     settings.threads = static_cast<int>(state.range(0));
+    using StepCount = unsigned long long (*)();
+    const auto steps = reinterpret_cast<StepCount>(demo.standIns->symbol("foreignFogSteps"));
+    const unsigned long long stepsBefore = steps != nullptr ? steps() : 0;
     size_t samples = 0;
     for (auto _ : state) {
         const host::RenderedImage image = host::render(*demo.exported.traced, settings);
@@ -52,6 +57,10 @@ void renderDemoScene(benchmark::State& state) {
         benchmark::DoNotOptimize(image.buffers.data());
     }
     state.SetItemsProcessed(static_cast<int64_t>(samples));
+    if (steps != nullptr) {
+        state.counters["volumeSamples"] =
+            benchmark::Counter(2.0 * static_cast<double>(steps() - stepsBefore), benchmark::Counter::kIsRate);
+    }
 }
 
 BENCHMARK(renderDemoScene)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -34,6 +34,10 @@ miState* prepareChildState(miState* parent, miInteger rayType) {
     *child = *parent;
     child->parent = parent;
     child->type = rayType;
+    // A ray through a surface travels in the volume the surface hands on; others in the parent's.
+    const bool throughSurface = rayType == miRAY_REFRACT || rayType == miRAY_TRANSPARENT;
+    child->rayVolume =
+        throughSurface && parent->refractionVolume != 0 ? parent->refractionVolume : parent->rayVolume;
     child->shader = nullptr;
     child->child = child->renderContext != nullptr ? child->renderContext->childBuffer(depth + 1) : nullptr;
     return child;

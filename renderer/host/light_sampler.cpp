@@ -13,6 +13,7 @@
 #include "host.h"
 #include "matrix_math.h"
 #include "quasi_random_sampler.h"
+#include "ray_volumes.h"
 #include "render_context.h"
 #include "scene_tracing.h"
 
@@ -169,6 +170,9 @@ bool runLightShader(RenderThread& thread, const TracedLight& traced, miState* st
     const bool lit = Host::instance().lifeCycle().call(traced.light->shader, &color, child) != miFALSE;
     ray.direction = child->dir;
     ray.dotNd = child->dot_nd;
+    if (lit) {
+        runRayVolume(*child, &color);
+    }
     return lit;
 }
 

@@ -4,6 +4,7 @@
 #include "geometry_bridge.h"
 #include "hit_state.h"
 #include "host.h"
+#include "ray_volumes.h"
 #include "scene_tracing.h"
 #include "vorn/mi_shader_api.h"
 
@@ -81,15 +82,6 @@ miBoolean callEnvironment(miColor* result, miState* state) {
     return Host::instance().lifeCycle().call(shader, result, state, miCT_ENVIRONMENT);
 }
 
-// The camera's volume shader works on an eye ray's colour after the material
-// of the surface it hit (a fog between the eye and the surface).
-void applyEyeVolume(miState& state, miColor* result) {
-    const miTag volume = state.camera != nullptr ? state.camera->volume : 0;
-    if (volume != 0 && state.type == miRAY_EYE) {
-        Host::instance().lifeCycle().call(volume, result, &state, miCT_VOLUME);
-    }
-}
-
 // A ray that hits a visible light's shape sees the light: its shader runs on
 // the ray's state, with the light instance set.
 miBoolean shadeLightShape(RenderThread& thread, miState& state, miTag lightInstance, miColor* result) {
@@ -104,19 +96,22 @@ miBoolean shadeLightShape(RenderThread& thread, miState& state, miTag lightInsta
 miBoolean shadeRay(RenderThread& thread, miState& state, const geometry::Ray& ray, RayClass rayClass,
                    miColor* result) {
     geometry::Hit hit;
+    miBoolean shaded = miFALSE;
     if (!thread.scene().intersect(ray, rayClass, hit)) {
         fillMissState(state, ray);
-        return callEnvironment(result, &state);
+        shaded = callEnvironment(result, &state);
+    } else {
+        fillHitState(state, thread.scene(), ray, hit, thread.hitAt(stateDepth(&state)));
+        const TracedObject& object = thread.scene().object(hit.shape);
+        if (object.lightShape) {
+            return shadeLightShape(thread, state, object.instance, result);
+        }
+        *result = black;
+        shaded = mi_call_material(result, &state);
     }
-    fillHitState(state, thread.scene(), ray, hit, thread.hitAt(stateDepth(&state)));
-    const TracedObject& object = thread.scene().object(hit.shape);
-    if (object.lightShape) {
-        return shadeLightShape(thread, state, object.instance, result);
-    }
-    *result = black;
-    const miBoolean shaded = mi_call_material(result, &state);
-    applyEyeVolume(state, result);
-    return shaded;
+    // A ray that hits nothing still shows the volume it runs through.
+    const bool volume = runRayVolume(state, result);
+    return shaded || volume ? miTRUE : miFALSE;
 }
 
 miBoolean traceSceneRay(miColor* result, miState* state, miInteger rayType, const miVector& direction,

@@ -96,6 +96,7 @@ class RenderWorker {
         template_.renderContext = &context;
         template_.cameraInstance = scene.cameraInstance();
         template_.type = miRAY_EYE;
+        template_.rayVolume = scene.camera()->volume;
         template_.iorIn = 1.0f;
         template_.ior = 1.0f;
         template_.child = context.childBuffer(1);

@@ -33,7 +33,9 @@ void readShape(const JsonNode& node, const std::string& directory, ObjectSpec& o
     }
 }
 
-host::Visibility visibility(const std::optional<JsonNode>& node) {
+} // namespace
+
+host::Visibility readVisibility(const std::optional<JsonNode>& node) {
     host::Visibility visible{true, true, true, true, true};
     if (node) {
         node->allowOnly({"eye", "shadow", "reflection", "refraction", "transparency"});
@@ -45,8 +47,6 @@ host::Visibility visibility(const std::optional<JsonNode>& node) {
     return visible;
 }
 
-} // namespace
-
 ObjectSpec readObject(const JsonNode& node, const SceneNames& names, const std::string& directory) {
     node.allowOnly({"name", "sphere", "plane", "mesh", "material", "transform", "motionTransform", "visible",
                     "lights", "passMask", "label", "userData"});
@@ -56,7 +56,7 @@ ObjectSpec readObject(const JsonNode& node, const SceneNames& names, const std::
     object.material = SceneNames::optionalReference(node, "material", names.materials, "material");
     object.transform = readTransform(node.find("transform"));
     object.motionTransform = readMotionTransform(node);
-    object.visible = visibility(node.find("visible"));
+    object.visible = readVisibility(node.find("visible"));
     if (const auto lights = node.find("lights")) {
         object.lights.emplace();
         for (const JsonNode& element : lights->elements()) {

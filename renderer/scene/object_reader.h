@@ -12,5 +12,7 @@ namespace vorn::scene {
 
 // `directory` is where the paths of mesh files start.
 ObjectSpec readObject(const JsonNode& node, const SceneNames& names, const std::string& directory);
+// The ray classes an instance is seen by: `eye`, `shadow`, `reflection`, `refraction`, `transparency`.
+host::Visibility readVisibility(const std::optional<JsonNode>& node);
 
 } // namespace vorn::scene

@@ -66,7 +66,7 @@ struct CameraSpec {
     std::optional<Transform> motionTransform; // camera to world at time 1
     std::string environment;
     std::string lens;
-    std::string volume; // the volume shader of eye rays
+    std::string volume; // the volume shader of eye rays, handed on to the rays that follow them
     std::vector<PassSpec> passes;
     std::vector<std::string> nonMaterialPasses;
     std::vector<std::string> labelFrameBuffers; // frame buffers holding integer labels
@@ -104,6 +104,17 @@ struct LightSpec {
     std::vector<UserDataBlock> userData;
 };
 
+// A volume primitive: its shader (of another library), the material whose
+// volume shader renders it, its placement and visibility.
+struct VolumeSpec {
+    std::string name;
+    std::string primitive;
+    std::string material;
+    Transform transform{};
+    host::Visibility visible{true, true, true, true, true};
+    std::string passMask;
+};
+
 struct OptionsSpec {
     bool trace = true;
     miInteger traceDepth = 4;
@@ -129,6 +140,7 @@ struct SceneDescription {
     std::vector<LightSpec> lights;
     std::vector<LightProfileSpec> lightProfiles;
     std::vector<ObjectSpec> objects;
+    std::vector<VolumeSpec> volumes;
 };
 
 } // namespace vorn::scene

@@ -8,6 +8,7 @@
 #include "parameter_block_builder.h"
 #include "reported_errors.h"
 #include "texture_images.h"
+#include "volume_export.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,8 +32,11 @@ class SceneExporter {
         reserveItems();
         exportTextures();
         const miTag base = createShader(scene_.base);
+        createVolumePrimitiveShaders();
         for (const ShaderSpec& shader : scene_.shaders) {
-            shaders_[shader.name] = createShader(shader);
+            if (shaders_.count(shader.name) == 0) {
+                shaders_[shader.name] = createShader(shader);
+            }
         }
         camera_->environment = shaderTag(scene_.camera.environment);
         camera_->lens = shaderTag(scene_.camera.lens);
@@ -204,6 +208,28 @@ class SceneExporter {
             textures_[texture.name] =
                 host::createTextureImage(database_, texture.width, texture.height, texture.rgba.data());
         }
+        // The volumes' leaf instances lead the leaf list, so that a volume
+        // engine gathering them at its creation finds them.
+        volumes_ = createVolumeInstances(database_, scene_.volumes, materials_);
+        for (size_t k = 0; k < volumes_.size(); ++k) {
+            volumeInstances_[scene_.volumes[k].name] = volumes_[k].primitive;
+        }
+        host_.scene().firstLeafInstance = volumes_.empty() ? 0 : volumes_.front().leaf;
+    }
+
+    // The volumes' primitive shaders come first: a volume engine calls them when it is created.
+    void createVolumePrimitiveShaders() {
+        for (const ShaderSpec& shader : scene_.shaders) {
+            for (size_t k = 0; k < scene_.volumes.size(); ++k) {
+                if (scene_.volumes[k].primitive != shader.name) {
+                    continue;
+                }
+                if (shaders_.count(shader.name) == 0) {
+                    shaders_[shader.name] = createShader(shader);
+                }
+                record<miInstance>(volumes_[k].primitive).item = shaders_.at(shader.name);
+            }
+        }
     }
 
     miTag shaderTag(const std::string& name) const { return name.empty() ? 0 : shaders_.at(name); }
@@ -211,6 +237,9 @@ class SceneExporter {
     miTag resolvedTag(const std::string& kind, const std::string& name) {
         if (kind == "string") {
             return database_.createString(name);
+        }
+        if (kind == "geometry") {
+            return volumeInstances_.at(name);
         }
         const std::map<std::string, miTag>& tags = kind == "shader"         ? shaders_
                                                    : kind == "material"     ? materials_
@@ -330,7 +359,7 @@ class SceneExporter {
     }
 
     void exportObjects() {
-        miTag previous = 0;
+        miTag previous = volumes_.empty() ? 0 : volumes_.back().leaf;
         for (const ObjectSpec& spec : scene_.objects) {
             const miTag instance = exportObjectItems(spec);
             // The leaf list runs through the object instances in scene order.
@@ -389,6 +418,8 @@ class SceneExporter {
     std::map<std::string, miTag> lightProfiles_;
     std::map<std::string, miTag> objects_; // object instances by name
     std::map<std::string, miTag> textures_;
+    std::vector<VolumeInstances> volumes_;
+    std::map<std::string, miTag> volumeInstances_; // volume name -> primitive instance
 };
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "shader_roles.h"
 #include "texture_reader.h"
 #include "user_data_reader.h"
+#include "volume_reader.h"
 
 #include <climits>
 
@@ -37,7 +38,8 @@ std::set<std::string> uniqueNames(const std::optional<JsonNode>& list) {
 SceneNames collectNames(const JsonNode& root) {
     return {uniqueNames(root.find("shaders")), uniqueNames(root.find("materials")),
             uniqueNames(root.find("lights")),  uniqueNames(root.find("lightProfiles")),
-            uniqueNames(root.find("objects")), uniqueNames(root.find("textures"))};
+            uniqueNames(root.find("objects")), uniqueNames(root.find("textures")),
+            uniqueNames(root.find("volumes"))};
 }
 
 miUchar shadowMode(const std::optional<JsonNode>& node) {
@@ -156,7 +158,7 @@ SceneDescription readScene(const nlohmann::json& json, const std::string& direct
                            const SceneOverrides& overrides, const ExportCheck& exports) {
     const JsonNode root(json, "");
     root.allowOnly({"options", "base", "camera", "textures", "shaders", "materials", "lights",
-                    "lightProfiles", "objects"});
+                    "lightProfiles", "objects", "volumes"});
     const SceneNames names = collectNames(root);
     SceneDescription scene;
     scene.options = readOptions(root.find("options"), names, overrides);
@@ -172,6 +174,7 @@ SceneDescription readScene(const nlohmann::json& json, const std::string& direct
     scene.lightProfiles = readList<LightProfileSpec>(root.find("lightProfiles"), readLightProfile);
     scene.objects = readList<ObjectSpec>(
         root.find("objects"), [&](const JsonNode& node) { return readObject(node, names, directory); });
+    scene.volumes = readVolumes(root.find("volumes"), names, scene.shaders);
     applyShaderRoles(scene);
     checkLightObjects(root, scene);
     checkSampleCount(root, scene);

@@ -69,6 +69,7 @@ void checkParameters(ShaderSpec& spec, const SceneNames& names) {
                                              : kind == "light"        ? &names.lights
                                              : kind == "lightprofile" ? &names.lightProfiles
                                              : kind == "texture"      ? &names.textures
+                                             : kind == "geometry"     ? &names.volumes
                                                                       : nullptr;
         if (known == nullptr) {
             what = "a scene cannot give a tag parameter of kind " + kind;

@@ -18,6 +18,7 @@ const Role materialRole{"a material's shader", miCT_MATERIAL, {"color"}};
 const Role shadowRole{"a shadow shader", miCT_SHADOW, {"color"}};
 const Role environmentRole{"an environment shader", miCT_ENVIRONMENT, {"color"}};
 const Role volumeRole{"a volume shader", miCT_VOLUME, {"color"}};
+const Role primitiveRole{"a volume primitive's shader", miCT_VOLUME, {"color"}};
 const Role lensRole{"a lens shader", miCT_MATERIAL, {"color"}};
 const Role lightRole{"a light shader", miCT_MATERIAL, {"color"}};
 const Role stateRole{"a state shader", miCT_STATE, {"color"}};
@@ -52,6 +53,9 @@ std::vector<Use> usesOf(const SceneDescription& scene) {
     }
     for (size_t l = 0; l < scene.lights.size(); ++l) {
         add(scene.lights[l].shader, lightRole, "/lights/" + std::to_string(l) + "/shader");
+    }
+    for (size_t v = 0; v < scene.volumes.size(); ++v) {
+        add(scene.volumes[v].primitive, primitiveRole, "/volumes/" + std::to_string(v) + "/primitive");
     }
     return uses;
 }

@@ -45,6 +45,57 @@ KELO_PARAMETER_STRUCT(ForeignShadowParameters, FOREIGN_SHADOW_PARAMETERS);
 #define LIGHT_FOG_PARAMETERS(FIELD, GROUP, ARRAY, ctx) FIELD(ctx, scalar, density)
 KELO_PARAMETER_STRUCT(LightFogParameters, LIGHT_FOG_PARAMETERS);
 
+// Volume primitives of another library. Called by the volume engine with the
+// record to fill as their argument; each fills its shape and how the engine
+// renders it.
+#define FOREIGN_VOLUME_PRIMITIVE_HEAD(FIELD, ctx)                                                            \
+    FIELD(ctx, integer, integrationMode) /* 0, 3, 4 marched; 1, 2 one material call */                       \
+    FIELD(ctx, integer, steps)                                                                               \
+    FIELD(ctx, boolean, jitter)
+#define FOREIGN_VOLUME_BOX_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                              \
+    FOREIGN_VOLUME_PRIMITIVE_HEAD(FIELD, ctx)                                                                \
+    FIELD(ctx, vector, corner)                                                                               \
+    FIELD(ctx, vector, opposite)
+KELO_PARAMETER_STRUCT(ForeignVolumeBoxParameters, FOREIGN_VOLUME_BOX_PARAMETERS);
+#define FOREIGN_VOLUME_SPHERE_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                           \
+    FOREIGN_VOLUME_PRIMITIVE_HEAD(FIELD, ctx)                                                                \
+    FIELD(ctx, scalar, radius)
+KELO_PARAMETER_STRUCT(ForeignVolumeSphereParameters, FOREIGN_VOLUME_SPHERE_PARAMETERS);
+#define FOREIGN_VOLUME_SLAB_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                             \
+    FOREIGN_VOLUME_PRIMITIVE_HEAD(FIELD, ctx)                                                                \
+    FIELD(ctx, scalar, zMin)                                                                                 \
+    FIELD(ctx, scalar, zMax)
+KELO_PARAMETER_STRUCT(ForeignVolumeSlabParameters, FOREIGN_VOLUME_SLAB_PARAMETERS);
+#define FOREIGN_VOLUME_CONE_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                             \
+    FOREIGN_VOLUME_PRIMITIVE_HEAD(FIELD, ctx)                                                                \
+    FIELD(ctx, scalar, angle) /* full opening angle, radians */                                              \
+    FIELD(ctx, scalar, size)
+KELO_PARAMETER_STRUCT(ForeignVolumeConeParameters, FOREIGN_VOLUME_CONE_PARAMETERS);
+
+// foreignFog: a volume material of another library for marched steps. Its
+// extinction is `density` per unit length, falling off by exp(-falloff y) with
+// the world height y (0: constant); it scatters `color` times the light of the
+// instance's lights (with `lit`) plus `ambient`, and glows `glow`.
+#define FOREIGN_FOG_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                     \
+    FIELD(ctx, color, color)                                                                                 \
+    FIELD(ctx, color, glow)                                                                                  \
+    FIELD(ctx, scalar, density)                                                                              \
+    FIELD(ctx, scalar, falloff)                                                                              \
+    FIELD(ctx, scalar, ambient)                                                                              \
+    FIELD(ctx, boolean, lit)
+KELO_PARAMETER_STRUCT(ForeignFogParameters, FOREIGN_FOG_PARAMETERS);
+
+// foreignFogLayers: a volume material of another library called once for the
+// whole interval: it pushes a material pair of colour `color` and extinction
+// `density` over the interval, and a thin layer of `layerColor` and
+// `layerTransparency` at its middle.
+#define FOREIGN_FOG_LAYERS_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                              \
+    FIELD(ctx, color, color)                                                                                 \
+    FIELD(ctx, scalar, density)                                                                              \
+    FIELD(ctx, color, layerColor)                                                                            \
+    FIELD(ctx, color, layerTransparency)
+KELO_PARAMETER_STRUCT(ForeignFogLayersParameters, FOREIGN_FOG_LAYERS_PARAMETERS);
+
 // vornBaseState: the host application's base library, run as the first state shader.
 #define BASE_STATE_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                      \
     FIELD(ctx, integer, compositingMode)                                                                     \
@@ -97,6 +148,12 @@ KELO_PARAMETER_STRUCT(StandinMiaMaterialParameters, STANDIN_MIA_MATERIAL_PARAMET
     SHADER(foreignVector, "vector", ForeignVectorParameters, FOREIGN_VECTOR_PARAMETERS)                      \
     SHADER(foreignDiffuse, "color", ForeignDiffuseParameters, FOREIGN_DIFFUSE_PARAMETERS)                    \
     SHADER(foreignShadow, "color", ForeignShadowParameters, FOREIGN_SHADOW_PARAMETERS)                       \
+    SHADER(foreignVolumeBox, "color", ForeignVolumeBoxParameters, FOREIGN_VOLUME_BOX_PARAMETERS)             \
+    SHADER(foreignVolumeSphere, "color", ForeignVolumeSphereParameters, FOREIGN_VOLUME_SPHERE_PARAMETERS)    \
+    SHADER(foreignVolumeSlab, "color", ForeignVolumeSlabParameters, FOREIGN_VOLUME_SLAB_PARAMETERS)          \
+    SHADER(foreignVolumeCone, "color", ForeignVolumeConeParameters, FOREIGN_VOLUME_CONE_PARAMETERS)          \
+    SHADER(foreignFog, "color", ForeignFogParameters, FOREIGN_FOG_PARAMETERS)                                \
+    SHADER(foreignFogLayers, "color", ForeignFogLayersParameters, FOREIGN_FOG_LAYERS_PARAMETERS)             \
     SHADER(lightFog, "color", LightFogParameters, LIGHT_FOG_PARAMETERS)                                      \
     SHADER(vornBaseState, "color", BaseStateParameters, BASE_STATE_PARAMETERS)                               \
     SHADER(standinCarPaint, "color", StandinPaintParameters, STANDIN_PAINT_PARAMETERS)                       \

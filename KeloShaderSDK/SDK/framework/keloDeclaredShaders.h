@@ -24,6 +24,7 @@
 #include "keloSpecularParameters.h"
 #include "keloSurfaceParameters.h"
 #include "keloSurfaceShader.h"
+#include "keloVolumeEngine.h"
 #include "keloVornFrameBufferAdapter.h"
 #include "keloWriteToFrameBuffer.h"
 
@@ -71,6 +72,8 @@
     SHADER(keloVornVolumeLight, "color", VolumeLightParameters, KELO_VOLUME_LIGHT_PARAMETERS)                \
     SHADER(keloVornShadow, "color", ShadowParameters, KELO_SHADOW_PARAMETERS)                                \
     BARE(keloVornFastShadow, "color")                                                                        \
+    /* Volumes. */                                                                                           \
+    SHADER(keloVornVolumeEngine, "color", VolumeEngineParameters, KELO_VOLUME_ENGINE_PARAMETERS)             \
     /* Surface materials: their result is the surface record the shading engine composites. */               \
     SHADER(keloVornLambert, KELO_RESULT_TEXT(KELO_SURFACE_RESULT_FIELDS), LambertParameters,                 \
            KELO_LAMBERT_PARAMETERS)                                                                          \

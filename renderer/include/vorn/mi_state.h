@@ -162,6 +162,30 @@ MI_STATIC_ASSERT(offsetof(miInstance, rayFlags) == 261 && offsetof(miInstance, t
 MI_STATIC_ASSERT(offsetof(miInstance, parameterSize) == 312 && offsetof(miInstance, parameters) == 316,
                  "instance parameter block");
 
+// Largest parameter block an instance record is taken to hold.
+enum { miINSTANCE_LARGEST_PARAMETERS = 1 << 24 };
+
+// The tag list of an instance: `tagCount` tags from the first multiple of 4
+// bytes after the parameter block. Null (and a count of 0) when the record's
+// parameter size is out of range.
+static inline const miTag* mi_instance_tags(const miInstance* instance, miUint* count) {
+    *count = 0;
+    if (instance == NULL || instance->parameterSize < 0 ||
+        instance->parameterSize > miINSTANCE_LARGEST_PARAMETERS) {
+        return NULL;
+    }
+    const size_t start = ((size_t)instance->parameterSize + 3u) & ~(size_t)3u;
+    *count = instance->tagCount;
+    return (const miTag*)(const void*)(instance->parameters + start);
+}
+
+// Bytes of an instance record with a parameter block of `parameterSize` bytes and `tags` tags.
+static inline size_t mi_instance_record_size(size_t parameterSize, size_t tags) {
+    const size_t start = (parameterSize + 3u) & ~(size_t)3u;
+    const size_t end = offsetof(miInstance, parameters) + start + tags * sizeof(miTag);
+    return end > sizeof(miInstance) ? end : sizeof(miInstance);
+}
+
 // Object item (database type 7).
 typedef struct miObject {
     miUint geometryType; // 0, 1, 4: a list of boxes; 2: one box
@@ -276,7 +300,7 @@ typedef struct miState {
     struct miState* child;                 // 320: state buffer that trace calls fill
     miUshort reserved0;                    // 328
     miUshort lightSampleCount;             // 330
-    miUint reserved1;                      // 332
+    miTag rayVolume;                       // 332: the stand-in renderer's: volume shader of the ray
     miInteger reserved2[4];                // 336
 } miState;
 
