@@ -131,7 +131,7 @@ TEST_F(LightLoopTest, OutsideALightShaderEveryRecordContributesAndAnErrorIsRepor
 }
 
 TEST_F(LightLoopTest, AForeignLightIsSetUpFromItsInstanceOnEverySample) {
-    makeRecords({0, 0, 0});
+    makeRecords({0, FB_INCLUDE_SHADOWS, FB_SHADOW_PASS | FB_INCLUDE_SHADOWS});
     const miTag unmasked = lightInstance(nullptr);
     LIBRARY_EXPORT(sampleLightBegin)(count(), records());
     EXPECT_EQ(record(0).flags & (FB_IN_LIGHT_LOOP | FB_LIGHT_NOT_SET_UP),
@@ -141,8 +141,10 @@ TEST_F(LightLoopTest, AForeignLightIsSetUpFromItsInstanceOnEverySample) {
         LIBRARY_EXPORT(handleNonKeloLights)(count(), records(), &sample, unmasked, state());
         for (miUint k = 0; k < count(); ++k) {
             EXPECT_TRUE(contributes(record(k))) << k;
-            expectRgba(record(k).passLightColor, sample, "foreign light colour");
         }
+        expectRgba(record(0).passLightColor, sample, "foreign light colour");
+        expectRgba(record(1).passLightColor, sample, "shadowed pass: the colour comes shadowed");
+        expectRgba(record(2).passLightColor, {0, 0, 0, 0}, "shadow pass: nothing to subtract from");
         EXPECT_NE(record(0).flags & FB_LIGHT_NOT_SET_UP, 0u) << "re-armed for the next sample";
     }
     // With a mask, the records outside it see no light.
@@ -227,6 +229,45 @@ TEST_F(LightLoopTest, TheOverallFormUsesTheShadowColourOfTheWholeRay) {
         expectRgba(record(2).passLightColor, {L.r, L.g, L.b, 1}, "pass without shadows");
         expectRgba(record(3).passLightColor, {0, 0, 0, 1}, "not contributing");
     }
+}
+
+// An occluder without a shadow shader: the renderer reports the light blocked
+// and nothing scaled the records' transmissions.
+TEST_F(LightLoopTest, ALightBlockedByAnOccluderWithoutAShadowShaderIsBlockedInEveryShadowedPass) {
+    const miColor L{1.0f, 0.5f, 0.2f, 1.0f};
+    const miColor C{0.1f, 0.1f, 0.1f, 1.0f};
+    const miColor removed{L.r - C.r, L.g - C.g, L.b - C.b, 1};
+    const auto blockWithoutShadowShader = [this] {
+        ShadowOccluder opaque;
+        opaque.standIn = [](miColor*, miState*) { return miFALSE; };
+        host().tracing().setShadowOccluders({opaque});
+    };
+    for (const bool overall : {false, true}) {
+        makeRecords({shadowPass, shadowed, FB_LIGHT_CONTRIBUTES});
+        blockWithoutShadowShader();
+        miColor shadow{};
+        EXPECT_FALSE(LIBRARY_EXPORT(traceShadow)(count(), records(), &shadow, &L, &C, overall, state()));
+        expectRgba(record(0).passLightColor, removed, "shadow pass: the light is all removed");
+        expectRgba(record(1).passLightColor, {C.r, C.g, C.b, 1}, "shadowed pass: the shadow colour");
+        expectRgba(record(1).shadowTransmission, {0, 0, 0, 0}, "shadowed pass: nothing transmitted");
+        expectRgba(record(2).passLightColor, {L.r, L.g, L.b, 1}, "pass without shadows");
+    }
+    // Soft shadows: two blocked samples of four.
+    makeRecords({shadowPass, shadowed});
+    LIBRARY_EXPORT(traceShadowAccumulateBegin)(count(), records());
+    for (const bool blocked : {true, false, true, false}) {
+        if (blocked) {
+            blockWithoutShadowShader();
+        } else {
+            host().tracing().setShadowOccluders({});
+        }
+        miColor shadow{};
+        EXPECT_EQ(LIBRARY_EXPORT(traceShadowAccumulate)(count(), records(), &shadow, state()), !blocked);
+    }
+    LIBRARY_EXPORT(traceShadowAccumulateEnd)(count(), records(), 4, &L, &C);
+    const miColor half{0.5f * L.r + 0.5f * C.r, 0.5f * L.g + 0.5f * C.g, 0.5f * L.b + 0.5f * C.b, 1};
+    expectRgba(record(1).passLightColor, half, "soft: half the samples blocked");
+    expectRgba(record(0).passLightColor, {L.r - half.r, L.g - half.g, L.b - half.b, 1}, "soft shadow pass");
 }
 
 TEST_F(LightLoopTest, WithoutRecordsTheShadowRayIsStillTraced) {

@@ -23,11 +23,13 @@ constexpr int height = 8;
 
 // What varies between the renders of the ground scene.
 struct GroundScene {
-    std::string shadows = "on"; // the shadow mode
-    double lightAngle = 0.0;    // the sun's soft-shadow half-angle
-    int shadowRays = 1;         // the sun's shadow rays
-    std::string sunMask = "FF"; // the sun's pass mask
-    std::string occluders;      // objects above the ground, JSON, each with a leading comma
+    std::string shadows = "on";   // the shadow mode
+    double lightAngle = 0.0;      // the sun's soft-shadow half-angle
+    int shadowRays = 1;           // the sun's shadow rays
+    std::string sunMask = "FF";   // the sun's pass mask
+    std::string occluders;        // objects above the ground, JSON, each with a leading comma
+    bool shadowMaps = false;      // the renderer's depth-map option, which the sun then uses
+    std::string sun = "sunLight"; // the sun's shader: the library's light or "foreignSun"
 };
 
 // An orthographic view straight down onto a Lambert ground, 4 x 1 units, lit by
@@ -36,7 +38,8 @@ struct GroundScene {
 // beauty without shadows.
 std::string groundScene(const GroundScene& scene) {
     const char* const text = R"({
-  "options": {"samplesPerPixel": 1, "threads": 4, "shadows": "@SHADOWS@", "stateShaders": ["frameBufferState"]},
+  "options": {"samplesPerPixel": 1, "threads": 4, "shadows": "@SHADOWS@", "shadowMaps": @SHADOWMAPS@,
+              "stateShaders": ["frameBufferState"]},
   "base": {"importanceLow": 0.0, "importanceHigh": 1.0},
   "camera": {
     "resolution": [32, 8], "projection": "orthographic", "aperture": 4,
@@ -64,7 +67,9 @@ std::string groundScene(const GroundScene& scene) {
     {"name": "sunLight", "shader": "keloVornDirectionalLight",
      "parameters": {"colour": [1, 0.9, 0.8], "intensity": 1.5, "emitDiffuse": true, "emitSpecular": true,
                     "useRayTraceShadows": true, "shadowColour": [0, 0, 0], "shadowRays": @RAYS@,
-                    "rayDepthLimit": 4, "lightAngle": @ANGLE@}},
+                    "rayDepthLimit": 4, "lightAngle": @ANGLE@, "useDepthMapShadows": @SHADOWMAPS@}},
+    {"name": "foreignSun", "shader": "foreignPointLight",
+     "parameters": {"color": [1, 0.9, 0.8], "intensity": 1.5, "shadows": true, "decay": 0}},
     {"name": "skyLight", "shader": "keloVornAmbientLight",
      "parameters": {"colour": [0.3, 0.4, 0.6], "intensity": 0.5}}
   ],
@@ -72,10 +77,11 @@ std::string groundScene(const GroundScene& scene) {
     {"name": "groundMaterial", "shader": "groundEngine", "shadow": "opaque"},
     {"name": "opaqueMaterial", "shader": "groundEngine", "shadow": "opaque"},
     {"name": "halfMaterial", "shader": "groundEngine", "shadow": "half"},
-    {"name": "fifthMaterial", "shader": "groundEngine", "shadow": "fifth"}
+    {"name": "fifthMaterial", "shader": "groundEngine", "shadow": "fifth"},
+    {"name": "bareMaterial", "shader": "groundEngine"}
   ],
   "lights": [
-    {"name": "sun", "shader": "sunLight", "kind": "directional", "transform": {"rotate": [-90, 0, 0]},
+    {"name": "sun", "shader": "@SUN@", "kind": "directional", "transform": {"rotate": [-90, 0, 0]},
      "passMask": "@SUNMASK@"},
     {"name": "sky", "shader": "skyLight", "transform": {"translate": [0, 8, 0]}, "passMask": "DF"}
   ],
@@ -89,7 +95,9 @@ std::string groundScene(const GroundScene& scene) {
                               {"ANGLE", angle},
                               {"RAYS", std::to_string(scene.shadowRays)},
                               {"SUNMASK", scene.sunMask},
-                              {"OCCLUDERS", scene.occluders}});
+                              {"OCCLUDERS", scene.occluders},
+                              {"SHADOWMAPS", scene.shadowMaps ? "true" : "false"},
+                              {"SUN", scene.sun}});
 }
 
 // A square hovering at `height` over the left half of the view (x from -2.5 to 0).
@@ -151,6 +159,29 @@ float expectShadowPassIsTheRemovedLight(const ExrReadback& image) {
     }
     EXPECT_EQ(mismatches, 0);
     return largest;
+}
+
+// Checks in every pixel that the beauty is the eye colour.
+void expectBeautyIsTheEyeColour(const ExrReadback& image) {
+    int mismatches = 0;
+    for (int y = 0; y < image.height; ++y) {
+        for (int x = 0; x < image.width; ++x) {
+            for (char c : {'R', 'G', 'B'}) {
+                const float beauty = channel(image, "beauty", c, x, y);
+                const float eye = channel(image, "rgba", c, x, y);
+                if (std::fabs(beauty - eye) > 1e-4f && ++mismatches <= 5) {
+                    ADD_FAILURE() << "beauty " << c << " at " << x << ", " << y << ": " << beauty << ", eye "
+                                  << eye;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+float largestRed(const ExrReadback& image, const std::string& layer) {
+    const std::vector<float>& red = image.pixels.at(layer + ".R");
+    return *std::max_element(red.begin(), red.end());
 }
 
 // Columns well inside the shadowed left half and the open right half.
@@ -252,6 +283,56 @@ TEST(LightRender, SoftShadowsShrinkToTheHardShadowWithTheLightsAngle) {
     EXPECT_LT(differences.back(), 1e-6) << "a quarter degree leaves no pixel in the penumbra";
 }
 
+// The occluder has no shadow shader: the renderer reports the sun blocked
+// without any shadow shader scaling the passes.
+TEST(LightRender, AnOccluderWithoutAShadowShaderShadowsEveryPassAsTheImage) {
+    struct Case {
+        const char* what;
+        std::string shadows;
+        double lightAngle;
+        int shadowRays;
+        bool shadowMaps;
+    };
+    const Case cases[] = {{"hard", "on", 0.0, 1, false},
+                          {"soft", "on", 6.0, 8, false},
+                          {"segments", "segments", 0.0, 1, false},
+                          {"one transmission for every pass", "on", 0.0, 1, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GroundScene scene;
+        scene.shadows = c.shadows;
+        scene.lightAngle = c.lightAngle;
+        scene.shadowRays = c.shadowRays;
+        scene.shadowMaps = c.shadowMaps;
+        scene.occluders = occluder("roof", "bareMaterial", 1.0);
+        const Rendered rendered = render(groundScene(scene));
+        ASSERT_TRUE(rendered.ok);
+        const ExrReadback& image = rendered.image;
+        expectBeautyIsTheEyeColour(image);
+        EXPECT_GT(expectShadowPassIsTheRemovedLight(image), 0.5f) << "the roof shadows the sun";
+        EXPECT_NEAR(channel(image, "diffuseSun", 'R', shadowedColumn, 4), 0.0f, 1e-6f)
+            << "no sun under the roof";
+    }
+}
+
+// A light of another library hands over its colour already shadowed: there is
+// no unshadowed colour to take the shadow from.
+TEST(LightRender, AForeignLightLeavesTheShadowPassesBlack) {
+    GroundScene scene;
+    scene.sun = "foreignSun";
+    scene.occluders = occluder("roof", "opaqueMaterial", 1.0);
+    const Rendered rendered = render(groundScene(scene));
+    ASSERT_TRUE(rendered.ok);
+    const ExrReadback& image = rendered.image;
+    EXPECT_GT(channel(image, "diffuseSun", 'R', openColumn, 4), 0.5f) << "the foreign sun lights the ground";
+    EXPECT_NEAR(channel(image, "diffuseSun", 'R', shadowedColumn, 4), 0.0f, 1e-6f) << "and casts its shadow";
+    for (const char* layer : {"shadow", "shadowLuminance", "irradianceShadow", "irradianceShadowLuminance"}) {
+        EXPECT_EQ(largestRed(image, layer), 0.0f) << layer;
+    }
+    expectShadowPassIsTheRemovedLight(image);
+    expectBeautyIsTheEyeColour(image);
+}
+
 // The demo scene: Lambert objects under the sun and the sky, with every shadow pass.
 TEST(LightRender, TheDemoScenesShadowPassesMatchItsBeauty) {
     ScratchDirectory scratch;
@@ -263,8 +344,7 @@ TEST(LightRender, TheDemoScenesShadowPassesMatchItsBeauty) {
     EXPECT_EQ(image.pixels.at("diffuseSun.G"), image.pixels.at("diffuse.G"));
     for (const char* layer :
          {"shadowLuminance", "irradianceShadow", "irradianceShadowLuminance", "ambientSky"}) {
-        const std::vector<float>& red = image.pixels.at(std::string(layer) + ".R");
-        EXPECT_GT(*std::max_element(red.begin(), red.end()), 0.05f) << layer;
+        EXPECT_GT(largestRed(image, layer), 0.05f) << layer;
     }
 }
 

@@ -52,10 +52,11 @@ TEST_F(SurfaceTest, EveryPassOfALitSample) {
         {PASS_INDIRECT, openBlack},
         {PASS_DIRECT_IRRADIANCE, times(grey(0.8f), L)},
         {PASS_DIRECT_IRRADIANCE_NO_SHADOW, times(grey(0.8f), L)},
-        {PASS_SHADOW, lit},
-        {PASS_SHADOW_LUMINANCE, {luminance(d) * luminance(L), 0, 0, 0}},
-        {PASS_IRRADIANCE_SHADOW, times(grey(0.8f), L)},
-        {PASS_IRRADIANCE_SHADOW_LUMINANCE, {0.8f * luminance(L), 0, 0, 0}},
+        // The light is of another library: its colour is already shadowed.
+        {PASS_SHADOW, black},
+        {PASS_SHADOW_LUMINANCE, black},
+        {PASS_IRRADIANCE_SHADOW, black},
+        {PASS_IRRADIANCE_SHADOW_LUMINANCE, black},
         {PASS_REFLECTION, openBlack},
         {PASS_REFRACTION, openBlack},
         {PASS_SCATTER, openBlack},
@@ -86,8 +87,18 @@ TEST_F(SurfaceTest, EveryPassOfALitSample) {
 }
 
 TEST_F(SurfaceTest, TheMatteOpacityModeAndTranslucenceDecideWhichPassesAreWritten) {
-    const std::set<int> neverWritten = {PASS_VOLUME_MODE_4, PASS_VOLUME,  PASS_VOLUME_MODE_3,
-                                        PASS_MATTE_OPACITY, PASS_OPACITY, PASS_CUSTOM};
+    // The shadow passes stay black too: these lights are of other libraries,
+    // whose colour comes already shadowed.
+    const std::set<int> neverWritten = {PASS_VOLUME_MODE_4,
+                                        PASS_VOLUME,
+                                        PASS_VOLUME_MODE_3,
+                                        PASS_MATTE_OPACITY,
+                                        PASS_OPACITY,
+                                        PASS_CUSTOM,
+                                        PASS_SHADOW,
+                                        PASS_SHADOW_LUMINANCE,
+                                        PASS_IRRADIANCE_SHADOW,
+                                        PASS_IRRADIANCE_SHADOW_LUMINANCE};
     const std::set<int> translucence = {PASS_TRANSLUCENCE, PASS_TRANSLUCENCE_NO_SHADOW};
     std::set<int> everyOther;
     for (int type = 0; type < PASS_TYPE_COUNT; ++type) {
@@ -108,8 +119,8 @@ TEST_F(SurfaceTest, TheMatteOpacityModeAndTranslucenceDecideWhichPassesAreWritte
         // No matte: the normal and the light passes that carry no material term.
         {0,
          0.5f,
-         {PASS_AMBIENT_WHITE, PASS_DIRECT_IRRADIANCE, PASS_DIRECT_IRRADIANCE_NO_SHADOW,
-          PASS_IRRADIANCE_SHADOW, PASS_IRRADIANCE_SHADOW_LUMINANCE, PASS_LAMBERT_FACTOR, PASS_NORMAL}},
+         {PASS_AMBIENT_WHITE, PASS_DIRECT_IRRADIANCE, PASS_DIRECT_IRRADIANCE_NO_SHADOW, PASS_LAMBERT_FACTOR,
+          PASS_NORMAL}},
         {1, 0.5f, everyOther},
         {2, 0.0f, withoutTranslucence},
     };
@@ -150,9 +161,12 @@ TEST_F(SurfaceTest, HideLetsShadowRaysThroughAndLeavesOnlyTheLightsInTheBeauty) 
     const SurfaceShaderReturnType result = shade(hidden);
     expectRgb(result.color, black, "a hidden surface's colour");
     EXPECT_GT(result.glow.r, 0.0f) << "the glow keeps its terms";
-    // The light's share reaches the beauty; the terms after the lights do not.
-    expectRgba(pass(PASS_BEAUTY), pass(PASS_SHADOW), "beauty");
-    expectRgba(pass(PASS_BEAUTY_NO_SHADOW), pass(PASS_SHADOW), "beauty without shadows");
+    // The light's share reaches the beauty, through the surface's opacity; the
+    // terms after the lights do not.
+    const miColor t = block.transparency;
+    const miColor share = times(pass(PASS_DIFFUSE), {1.0f - t.r, 1.0f - t.g, 1.0f - t.b, 1.0f});
+    expectRgb(pass(PASS_BEAUTY), share, "beauty");
+    expectRgba(pass(PASS_BEAUTY_NO_SHADOW), pass(PASS_BEAUTY), "beauty without shadows");
     EXPECT_GT(pass(PASS_BEAUTY).r, 0.0f);
 }
 

@@ -121,6 +121,7 @@ struct OptionsSpec {
     miInteger reflectionDepth = 4;
     miInteger refractionDepth = 4;
     miUchar shadow = 1; // 0 off, 's' segments, 1 on
+    bool shadowMaps = false;
     miInteger samplesPerPixel = 1;
     miInteger threads = 0; // 0: one per core
     std::map<std::string, bool> stringOptions;

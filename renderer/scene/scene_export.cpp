@@ -69,6 +69,7 @@ class SceneExporter {
         options.reflectionDepth = spec.reflectionDepth;
         options.refractionDepth = spec.refractionDepth;
         options.shadow = spec.shadow;
+        options.shadowMaps = spec.shadowMaps ? miTRUE : miFALSE;
         options.samplesPerPixel = spec.samplesPerPixel;
         for (const auto& [name, value] : spec.stringOptions) {
             host_.scene().setBooleanOption(name, value);

@@ -79,7 +79,8 @@ OptionsSpec readOptions(const std::optional<JsonNode>& node, const SceneNames& n
     OptionsSpec options;
     if (node) {
         node->allowOnly({"samplesPerPixel", "threads", "trace", "traceDepth", "reflectionDepth",
-                         "refractionDepth", "shadows", "stringOptions", "stateShaders", "motion", "shutter"});
+                         "refractionDepth", "shadows", "shadowMaps", "stringOptions", "stateShaders",
+                         "motion", "shutter"});
         options.samplesPerPixel =
             static_cast<miInteger>(node->integer("samplesPerPixel", 1, largestSampleCount, 1));
         options.threads = static_cast<miInteger>(node->integer("threads", 1, mostThreads, 0));
@@ -90,6 +91,7 @@ OptionsSpec readOptions(const std::optional<JsonNode>& node, const SceneNames& n
         options.refractionDepth =
             static_cast<miInteger>(node->integer("refractionDepth", 0, deepestTrace, 4));
         options.shadow = shadowMode(node->find("shadows"));
+        options.shadowMaps = node->boolean("shadowMaps", false);
         options.stringOptions = stringOptions(node->find("stringOptions"));
         readMotionOptions(*node, options);
         if (const auto stateShaders = node->find("stateShaders")) {

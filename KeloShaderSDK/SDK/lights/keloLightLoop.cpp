@@ -70,8 +70,14 @@ void markContributions(miUint count, FrameBufferRecord* records, miState* state,
     records[0].flags &= ~FB_LIGHT_NOT_SET_UP;
 }
 
+bool takesShadows(const FrameBufferRecord& record) {
+    return has(record, FB_INCLUDE_SHADOWS) && has(record, FB_LIGHT_CONTRIBUTES);
+}
+
 // Traces the shadow ray from a fully transmitting start; the occluders' shadow
-// shaders scale `shadow` and the records' transmissions.
+// shaders scale `shadow` and the records' transmissions. A ray the renderer
+// reports fully blocked may have met an occluder without a shadow shader,
+// which scaled nothing: the shadowed passes then see no transmission at all.
 bool traceShadowRay(miUint count, FrameBufferRecord* records, miColor& shadow, miState* state) {
     shadow = unoccluded;
     for (miUint k = 0; k < count; ++k) {
@@ -79,7 +85,13 @@ bool traceShadowRay(miUint count, FrameBufferRecord* records, miColor& shadow, m
             records[k].shadowTransmission = unoccluded;
         }
     }
-    return state != nullptr && mi_trace_shadow(&shadow, state) != miFALSE;
+    const bool hit = state != nullptr && mi_trace_shadow(&shadow, state) != miFALSE;
+    for (miUint k = 0; k < count && !hit; ++k) {
+        if (takesShadows(records[k])) {
+            records[k].shadowTransmission = noColour;
+        }
+    }
+    return hit;
 }
 
 // The light colour of each record from its own transmission S.
@@ -153,9 +165,12 @@ void handleNonKeloLights(miUint count, FrameBufferRecord* records, const miColor
     markContributions(count, records, state, lightInstance);
     // Every further sample of the foreign light is handled the same way.
     records[0].flags |= FB_LIGHT_NOT_SET_UP;
+    // The foreign light's colour is already shadowed: with no unshadowed colour
+    // to subtract it from, a shadow pass sees none of it.
     const miColor colour = colourOr(lightColor, noColour);
     for (miUint k = 0; k < count; ++k) {
-        records[k].passLightColor = has(records[k], FB_LIGHT_CONTRIBUTES) ? colour : noColour;
+        const bool lit = has(records[k], FB_LIGHT_CONTRIBUTES) && !has(records[k], FB_SHADOW_PASS);
+        records[k].passLightColor = lit ? colour : noColour;
     }
 }
 
@@ -266,7 +281,7 @@ bool applyShadowTransparencyToFrameBuffers(int count, FrameBufferRecord* records
     bool stillTransmits = false;
     for (int k = 0; k < count; ++k) {
         FrameBufferRecord& record = records[k];
-        if (!has(record, FB_INCLUDE_SHADOWS) || !has(record, FB_LIGHT_CONTRIBUTES)) {
+        if (!takesShadows(record)) {
             continue;
         }
         if (!occluderMask) {

@@ -17,7 +17,7 @@
 KELO_C_EXPORT void sampleLightBegin(miUint count, FrameBufferRecord* records);
 // After each light sample: a light of another library never marked its
 // records, so they are marked from its instance's pass mask and given the
-// sample's colour.
+// sample's colour (shadow passes none: the colour is already shadowed).
 KELO_C_EXPORT void handleNonKeloLights(miUint count, FrameBufferRecord* records, const miColor* lightColor,
                                        miTag lightInstance, miState* state);
 // After the light's samples: leaves the light loop and writes each record's
@@ -36,7 +36,7 @@ KELO_C_EXPORT void setLightIrradiance(miUint count, FrameBufferRecord* records, 
 // shadow colour C and the record's transmission S: S L + (1 - S) C for shadowed
 // passes, L - (S L + (1 - S) C) for shadow passes. With `overall` the overall
 // shadow colour stands in for every record's S. True when the light is not
-// fully occluded.
+// fully occluded; when it is, every shadowed pass takes S = 0.
 KELO_C_EXPORT bool traceShadow(miUint count, FrameBufferRecord* records, miColor* shadow,
                                const miColor* lightColor, const miColor* shadowColor, bool overall,
                                miState* state);
