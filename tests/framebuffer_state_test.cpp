@@ -7,6 +7,7 @@
 #include "library_export.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -170,6 +171,41 @@ TEST_F(FrameBufferStateTest, StateBegunTwiceKeepsOneLevelBlock) {
     ASSERT_TRUE(run(stateBegin));
     EXPECT_EQ(host().memory().liveBlocks().size(), 1u) << host().memory().leakReport();
     ASSERT_TRUE(run(stateEnd));
+}
+
+TEST_F(FrameBufferStateTest, ASecondBeginThatCannotStoreItsRecordsLeavesNoneBehind) {
+    // Levels of this many records fit at trace depth 4, not at the deepest limit.
+    FrameBufferDataBuilder data;
+    const miTag name = buffer("beauty").name;
+    for (int k = 0; k < 6000; ++k) {
+        data.add(PASS_BEAUTY, name);
+    }
+    attach(data);
+    ASSERT_TRUE(run(stateBegin));
+    options().traceDepth = 1 << 20;
+    EXPECT_FALSE(run(stateBegin));
+    EXPECT_EQ(info(), 0u);
+    for (const char* key : {"keloFBInfo", "keloPassState", "keloFBState"}) {
+        EXPECT_EQ(shaderState(key), nullptr) << key;
+    }
+    EXPECT_TRUE(host().memory().liveBlocks().empty()) << host().memory().leakReport();
+    // Samples of the state touch no freed levels.
+    EXPECT_TRUE(run(sampleBegin));
+    EXPECT_TRUE(run(sampleEnd));
+    clearMessages();
+}
+
+TEST_F(FrameBufferStateTest, ASecondBeginWithoutFrameBuffersDropsTheFirstRecords) {
+    FrameBufferDataBuilder data;
+    data.add(PASS_BEAUTY, buffer("beauty").name);
+    attach(data);
+    ASSERT_TRUE(run(stateBegin));
+    attach(FrameBufferDataBuilder());
+    ASSERT_TRUE(run(stateBegin));
+    EXPECT_EQ(shaderState("keloFBInfo"), nullptr);
+    EXPECT_EQ(info(), 0u);
+    EXPECT_TRUE(host().memory().liveBlocks().empty()) << host().memory().leakReport();
+    EXPECT_TRUE(run(sampleBegin));
 }
 
 TEST_F(FrameBufferStateTest, NoRecordsAllocateNoLevels) {
@@ -369,6 +405,11 @@ TEST_F(FrameBufferStateTest, MissingOrUnknownNamesResolveToIndexZero) {
     data.add(PASS_BEAUTY, buffer("beauty").name);
     data.add(PASS_BEAUTY, 0);
     data.add(PASS_BEAUTY, addString("not a frame buffer"));
+    // A known name that fills its string item without an end: read within the item, it names nothing.
+    buffer("diffuse1");
+    const miTag unterminated = host().database().create(miDB_STRING, 8);
+    std::memcpy(host().database().data(unterminated), "diffuse1", 8);
+    data.add(PASS_BEAUTY, unterminated);
     attach(data);
     ASSERT_TRUE(run(stateBegin));
     ASSERT_TRUE(run(sampleBegin));
@@ -376,6 +417,8 @@ TEST_F(FrameBufferStateTest, MissingOrUnknownNamesResolveToIndexZero) {
               std::vector<std::string>{"Missing frameBufferName parameter in frameBufferInfo record."});
     EXPECT_EQ(records()[1].frameBufferIndex, 0u);
     EXPECT_EQ(records()[2].frameBufferIndex, 0u);
+    EXPECT_EQ(records()[3].frameBufferIndex, 0u);
+    EXPECT_EQ(pins(unterminated), 0);
 }
 
 TEST_F(FrameBufferStateTest, SampleBeginClearsLevelZeroButItsValue) {

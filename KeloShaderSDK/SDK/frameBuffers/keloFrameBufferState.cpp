@@ -31,14 +31,19 @@ void reportStateError(const char* problem) {
     keloError(std::string("keloFrameBufferState(): ") + problem);
 }
 
-// Frees the level block of the records stored for this state, if any.
-void releaseLevelBlock(miState* state) {
+// The level block of the records stored for this state, if any.
+FrameBufferLevel* storedLevelBlock(miState* state) {
     miInteger size = 0;
     auto* records = static_cast<FrameBufferRecord*>(mi_shaderstate_get(state, FRAME_BUFFER_INFO_KEY, &size));
-    if (records != nullptr && size >= static_cast<miInteger>(sizeof(FrameBufferRecord)) &&
-        records[0].levels != nullptr) {
-        mi_mem_int_release(__FILE__, __LINE__, records[0].levels);
-        records[0].levels = nullptr;
+    if (records == nullptr || size < static_cast<miInteger>(sizeof(FrameBufferRecord))) {
+        return nullptr;
+    }
+    return records[0].levels;
+}
+
+void releaseLevelBlock(FrameBufferLevel* levels) {
+    if (levels != nullptr) {
+        mi_mem_int_release(__FILE__, __LINE__, levels);
     }
 }
 
@@ -46,6 +51,12 @@ void removeRecords(miState* state) {
     for (const char* key : {FRAME_BUFFER_INFO_KEY, PASS_TYPE_INFO_KEY, FRAME_BUFFER_STATE_KEY}) {
         mi_shaderstate_set(state, key, nullptr, 0, recordLifetime);
     }
+}
+
+// A state without frame buffers keeps no records of an earlier begin. True.
+bool removeFrameBufferRecords(miState* state) {
+    mi_shaderstate_set(state, FRAME_BUFFER_INFO_KEY, nullptr, 0, recordLifetime);
+    return true;
 }
 
 PassTypeTable buildPassTypeTable(const FrameBufferData& data) {
@@ -121,10 +132,16 @@ bool beginState(miState* state) {
     if (kelo::ShaderInterface().booleanOption(state->options, heapScratchOption)) {
         frameBufferState.flags |= FBS_SCRATCH_ON_HEAP;
     }
-    // A state begun twice gives up its previous block instead of leaking it.
-    releaseLevelBlock(state);
+    // A state begun twice gives up its previous records and their block, but
+    // only once nothing refers to that block any more.
+    FrameBufferLevel* const previousLevels = storedLevelBlock(state);
     const miInteger n = data.frameBufferInfoCount;
-    if (n > 0 && !storeRecords(state, n)) {
+    const bool stored = n > 0 ? storeRecords(state, n) : removeFrameBufferRecords(state);
+    if (!stored) {
+        removeRecords(state);
+    }
+    releaseLevelBlock(previousLevels);
+    if (!stored) {
         return false;
     }
     if (data.frameBufferTypeCountsCount != PASS_TYPE_COUNT) {
@@ -139,8 +156,9 @@ bool beginState(miState* state) {
 
 // Opcode 1.
 bool endState(miState* state) {
-    releaseLevelBlock(state);
+    FrameBufferLevel* const levels = storedLevelBlock(state);
     removeRecords(state);
+    releaseLevelBlock(levels);
     return true;
 }
 
