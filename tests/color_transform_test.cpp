@@ -7,6 +7,7 @@
 #include <OpenColorIO/OpenColorIO.h>
 #include <tintaris/tintaris.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <thread>
@@ -134,6 +135,21 @@ TEST_F(ColorTransformTest, MissingOrEmptyNamesGiveNoTransformAndNoMessage) {
     EXPECT_EQ(c.a, 0.5f);
     EXPECT_TRUE(probe().release(nullptr));
     EXPECT_TRUE(messages(Channel::error).empty());
+    EXPECT_TRUE(globalLockIsFree());
+}
+
+TEST_F(ColorTransformTest, ANameThatFillsItsStringWithoutAnEndIsRefusedWithinIt) {
+    const char text[] = "IDENTITY--------"; // sixteen characters: the item's whole size
+    const miTag name = host().database().create(miDB_STRING, sizeof text - 1);
+    std::memcpy(host().database().data(name), text, sizeof text - 1);
+    tintaris::TransformPtr* transform = nullptr;
+    EXPECT_FALSE(probe().init(state(), nameParameter(name), &transform));
+    EXPECT_EQ(transform, nullptr);
+    EXPECT_EQ(
+        messages(Channel::error),
+        std::vector<std::string>{
+            "KeloColorTransformCache::initTransform: the transform name does not end inside its string"});
+    EXPECT_EQ(pins(name), 0);
     EXPECT_TRUE(globalLockIsFree());
 }
 

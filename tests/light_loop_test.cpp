@@ -6,6 +6,7 @@
 #include "keloLightLoop.h"
 #include "library_export.h"
 
+#include <cstring>
 #include <functional>
 #include <vector>
 
@@ -117,6 +118,22 @@ TEST_F(LightLoopTest, TheLightInstanceMaskSelectsTheRecordsItContributesTo) {
         EXPECT_EQ(record(0).flags & FB_LIGHT_NOT_SET_UP, 0u);
     }
     EXPECT_TRUE(messages(Channel::error).empty());
+}
+
+TEST_F(LightLoopTest, AMaskThatFillsItsStringWithoutAnEndIsReadWithinIt) {
+    // Sixteen digits and no NUL: positions 0 to 63, and nothing beyond the item.
+    const miTag text = host().database().create(miDB_STRING, 16);
+    std::memset(host().database().data(text), 'F', 16);
+    const miTag instance = addInstance(addItem<miLight>(miDB_LIGHT));
+    item<miInstance>(instance).userData = addUserData(text);
+    makeRecords(std::vector<miUint>(66, 0));
+    state()->lightInstance = instance;
+    LIBRARY_EXPORT(setupLightContributions)(count(), records(), state());
+    EXPECT_TRUE(contributes(record(0)));
+    EXPECT_TRUE(contributes(record(63)));
+    EXPECT_FALSE(contributes(record(64)));
+    EXPECT_FALSE(contributes(record(65)));
+    EXPECT_EQ(pins(text), 0);
 }
 
 TEST_F(LightLoopTest, OutsideALightShaderEveryRecordContributesAndAnErrorIsReported) {

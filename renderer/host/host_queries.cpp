@@ -32,6 +32,10 @@ miBoolean dataSize(miTag tag, void* result) {
     if (const auto* shader = Host::instance().shaders().find(tag)) {
         return answer(result, shader->function.parameterSize);
     }
+    // A string item: its size in bytes, so that its text is read within it.
+    if (Host::instance().database().type(tag) == miDB_STRING) {
+        return answer(result, static_cast<miInteger>(Host::instance().database().size(tag)));
+    }
     return miFALSE;
 }
 

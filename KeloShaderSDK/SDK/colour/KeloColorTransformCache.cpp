@@ -1,8 +1,8 @@
 #include "KeloColorTransformCache.h"
 
-#include "keloMIDataPtr.h"
 #include "keloParameters.h"
 #include "keloRendererLock.h"
+#include "keloStringItem.h"
 
 #include <cstdio>
 #include <new>
@@ -44,16 +44,21 @@ bool KeloColorTransformCache::initTransform(miState* state, const miTag* name,
     if (name == nullptr || *name == 0) {
         return true;
     }
-    const MIDataPtr<const char> text(kelo::readParameter(state, *name));
-    if (!text || text.get()[0] == '\0') {
+    const kelo::StringItem text(state, kelo::readParameter(state, *name));
+    if (text.empty()) {
         return true;
+    }
+    if (text.terminated() == nullptr) {
+        mi_error("%s",
+                 "KeloColorTransformCache::initTransform: the transform name does not end inside its string");
+        return false;
     }
     auto* created = new (std::nothrow) tintaris::TransformPtr();
     if (created == nullptr) {
         mi_error("%s", "KeloColorTransformCache::initTransform: failed to alllocate a color transform");
         return false;
     }
-    const tintaris::TintStatus status = lookUpAndFinalize(text.get(), *created);
+    const tintaris::TintStatus status = lookUpAndFinalize(text.terminated(), *created);
     if (!status) {
         delete created;
         reportFailure("KeloColorTransformCache::initTransform: ", status.getErrorMessage());

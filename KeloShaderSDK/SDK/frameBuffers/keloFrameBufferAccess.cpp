@@ -2,6 +2,7 @@
 #include "keloFrameBufferData.h"
 #include "keloFrameBufferState.h"
 #include "keloShaderInterface.h"
+#include "keloStringItem.h"
 
 namespace {
 
@@ -87,9 +88,10 @@ miUint getNonMaterialPassFrameBufferIndex(miState* state, int pass) {
 }
 
 miUint getNamedFrameBufferID(miState* state, miTag nameTag) {
-    const MIDataPtr<const char> name(nameTag);
-    if (!name) {
+    // A name that does not end inside its string item names no frame buffer.
+    const kelo::StringItem name(state, nameTag);
+    if (name.terminated() == nullptr) {
         return 0;
     }
-    return kelo::ShaderInterface().frameBufferIndex(state, name.get());
+    return kelo::ShaderInterface().frameBufferIndex(state, name.terminated());
 }

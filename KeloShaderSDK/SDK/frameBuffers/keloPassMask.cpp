@@ -1,5 +1,6 @@
 #include "keloPassMask.h"
 
+#include <cstdint>
 #include <cstring>
 
 namespace {
@@ -52,26 +53,23 @@ bool contributesToPass(int p, const char* passMask) {
     if (p < 0) {
         return false;
     }
-    if (passMask == nullptr) {
-        return true;
-    }
-    // Positions beyond the end of the string are not set.
-    const size_t index = static_cast<size_t>(p) / 4;
-    if (strnlen(passMask, index + 1) <= index) {
-        return false;
-    }
-    const auto digit = static_cast<unsigned>(hexDigitValue(passMask[index]));
-    return ((digit >> (p % 4)) & 1u) != 0;
+    return passMask == nullptr || kelo::maskContains(p, passMask, SIZE_MAX);
 }
 
 namespace kelo {
 
+bool maskContains(int p, const char* mask, size_t length) {
+    const size_t index = static_cast<size_t>(p) / 4;
+    if (index >= length || strnlen(mask, index + 1) <= index) {
+        return false;
+    }
+    const auto digit = static_cast<unsigned>(hexDigitValue(mask[index]));
+    return ((digit >> (p % 4)) & 1u) != 0;
+}
+
 PassMask PassMask::lookUp(miState* state, miTag item) {
     PassMask mask;
-    mask.string_ = MIDataPtr<const char>(maskStringTag(state, itemUserData(item)));
-    if (mask.string_ && mask.string_.get()[0] == '\0') {
-        mask.string_ = MIDataPtr<const char>();
-    }
+    mask.string_ = StringItem(state, maskStringTag(state, itemUserData(item)));
     return mask;
 }
 

@@ -4,25 +4,34 @@
 #pragma once
 
 #include "keloExport.h"
-#include "keloMIDataPtr.h"
+#include "keloStringItem.h"
 #include "vorn/mi_shader_api.h"
+
+#include <cstddef>
 
 // Whether position p is set in the mask; a null mask contains every p >= 0.
 KELO_C_EXPORT bool contributesToPass(int p, const char* passMask);
 
 namespace kelo {
 
+// Whether position p >= 0 is set in the first `length` characters of the mask
+// (a NUL ends it sooner); positions beyond its end are not set.
+bool maskContains(int p, const char* mask, size_t length);
+
 // The pass mask of a material, light instance or object instance, pinned while
-// the holder lives. text() is null when the item carries no mask (or an empty one).
+// the holder lives and read within its string item. A holder without a mask
+// (the item carries none, or an empty one) contains every pass.
 class PassMask {
   public:
     static PassMask lookUp(miState* state, miTag item);
 
-    const char* text() const { return string_ ? string_.get() : nullptr; }
-    bool contains(int p) const { return contributesToPass(p, text()); }
+    bool present() const { return !string_.empty(); }
+    bool contains(int p) const {
+        return p >= 0 && (!present() || maskContains(p, string_.characters(), string_.length()));
+    }
 
   private:
-    MIDataPtr<const char> string_;
+    StringItem string_;
 };
 
 } // namespace kelo

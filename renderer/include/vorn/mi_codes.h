@@ -23,7 +23,7 @@ typedef enum miRayType {
 typedef enum miQueryCode {
     miQ_INST_TO_LIGHT_MATRIX = 4, // miMatrix: internal space -> the light instance's space
     miQ_INST_ITEM = 7,            // miTag: the instance's item
-    miQ_DATA_PARAM_SIZE = 11,     // miInteger: size of a user-data block / parameter block
+    miQ_DATA_PARAM_SIZE = 11,     // miInteger: size of a user-data block / parameter block / string item
     miQ_DATA_PARAM = 12,          // void*: the user-data block / parameter block
     miQ_ITEM_KIND = 16,           // miInteger: the item's kind
     miQ_LIGHT_AREA = 24,          // miInteger: area-shape kind of a light item
