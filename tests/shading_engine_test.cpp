@@ -58,6 +58,35 @@ TEST_F(EngineTest, AnExcludedRecordShowsWhatLiesBehindAnOpaqueSurface) {
     expectColor(frameBufferValue(buffer(2)), grey(0.0f, 0.0f), "held-out record: black");
 }
 
+// An object whose own mask lets it contribute to record 0 only, shaded with or
+// without a current material (which has no mask).
+class EngineMaskTest : public EngineTest {
+  protected:
+    // What record 1 holds after the sample.
+    miColor record1(bool withMaterial) {
+        beginState({pass(PASS_BEAUTY), pass(PASS_BEAUTY)});
+        const miTag object = addInstance(addItem<miObject>(miDB_OBJECT));
+        item<miInstance>(object).userData = addUserData(addString("1"));
+        state()->instance = object;
+        state()->material = withMaterial ? shadeMaterial(nullptr) : 0;
+        const miTag engine =
+            createEngine(surfaceResult(grey(0.2f), opaque), {{{0, grey(0.2f)}, {1, grey(0.2f)}}});
+        queueMiss(grey(0.0f, 0.0f));
+        shade(engine);
+        endSample();
+        expectColor(frameBufferValue(buffer(0)), grey(0.2f), "record 0");
+        return frameBufferValue(buffer(1));
+    }
+};
+
+TEST_F(EngineMaskTest, AMaterialWithoutAMaskContributesToEveryPass) {
+    expectColor(record1(true), grey(0.2f), "the object's mask does not count");
+}
+
+TEST_F(EngineMaskTest, WithoutAMaterialTheObjectsMaskDecides) {
+    expectColor(record1(false), grey(0.0f, 0.0f), "excluded by the object's mask");
+}
+
 TEST_F(EngineTest, TheFrontIsCompositedOverWhatLiesBehind) {
     PassSpec premultiplied = pass(PASS_BEAUTY);
     premultiplied.premultiplyByOpacity = true;
@@ -103,6 +132,24 @@ TEST_F(EngineTest, WithoutFrameBuffersATransparentSurfaceStillShowsWhatLiesBehin
     const miTag engine = createEngine(surfaceResult(grey(0.3f), halfTransparent));
     queueMiss({0.2f, 0.4f, 0.6f, 1.0f});
     expectColor(shade(engine), {0.4f, 0.5f, 0.6f, 1.0f}, "the background through the surface");
+}
+
+TEST_F(EngineTest, AStateWithoutATextureListHasNoneAgainAfterShading) {
+    miVector seenDuringShading{9.0f, 9.0f, 9.0f};
+    miInteger countDuringShading = 0;
+    EngineSettings settings;
+    settings.onEvaluate = [&](miState* s) {
+        countDuringShading = s->textureCount;
+        seenDuringShading = s->texList[0];
+    };
+    const miTag engine = createEngine(surfaceResult(grey(0.3f), opaque), settings);
+    state()->texList = nullptr;
+    state()->textureCount = 0;
+    shade(engine);
+    EXPECT_EQ(countDuringShading, 1) << "the surface sees the engine's list";
+    EXPECT_EQ(seenDuringShading.x, 0.0f);
+    EXPECT_EQ(state()->texList, nullptr);
+    EXPECT_EQ(state()->textureCount, 0) << "no count over a null list";
 }
 
 TEST_F(EngineTest, NoMatteGivesAlphaZeroUnlessTheRenderingModeForcesOne) {

@@ -95,14 +95,12 @@ bool tooDeep(const miState* state) {
     return ancestors >= deepestAncestry;
 }
 
-// The material's pass mask, or the object instance's when the material has none.
+// The current material's pass mask; the object instance's only when there is
+// no current material. A material without a mask contributes to every pass.
 kelo::PassMask shadedPassMask(miState* state) {
     miTag material = 0;
     if (mi_query(miQ_CURRENT_MATERIAL, state, 0, &material) && material != 0) {
-        kelo::PassMask mask = kelo::PassMask::lookUp(state, material);
-        if (mask.text() != nullptr) {
-            return mask;
-        }
+        return kelo::PassMask::lookUp(state, material);
     }
     return kelo::PassMask::lookUp(state, state->instance);
 }

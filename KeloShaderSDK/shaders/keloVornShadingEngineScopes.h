@@ -36,24 +36,26 @@ class WritesSkipped {
     FrameBufferRecord* records_; // null when this scope set nothing
 };
 
-// The footprints and texture list that the shading-state preparation
-// changes, put back once the surface is shaded.
+// The footprints and texture list (its pointer and its count) that the
+// shading-state preparation changes, put back once the surface is shaded.
 class ShadingStateSnapshot {
   public:
     ShadingStateSnapshot(miState* state, VornBaseState& base, miVector* texList)
-        : state_(state), base_(base), texList_(texList), textureFootprint_(base.textureFootprint),
-          pixelFootprint_(base.pixelFootprint) {}
+        : state_(state), base_(base), texList_(texList), textureCount_(state->textureCount),
+          textureFootprint_(base.textureFootprint), pixelFootprint_(base.pixelFootprint) {}
 
     void restore() const {
         base_.textureFootprint = textureFootprint_;
         base_.pixelFootprint = pixelFootprint_;
         state_->texList = texList_;
+        state_->textureCount = textureCount_;
     }
 
   private:
     miState* state_;
     VornBaseState& base_;
     miVector* texList_;
+    miInteger textureCount_;
     miVector textureFootprint_;
     miVector pixelFootprint_;
 };
