@@ -43,6 +43,7 @@ struct SumBlock {
     miColor first;
     miColor second;
     miInteger stopAfterFirst;
+    miInteger refuseFirstCompute;
 };
 
 struct PassWriterBlock {
@@ -134,7 +135,7 @@ TEST_F(ColorOperationTest, ApplyModeRunsTheOperationOnWhatTheInputWrote) {
 
 TEST_F(ColorOperationTest, ApplyModeCombinesInputsPerFrameBuffer) {
     prepareRecords({PASS_BEAUTY, PASS_SPECULAR});
-    const miTag sum = operation("probeSum", SumBlock{{}, black, black, 0}, 1);
+    const miTag sum = operation("probeSum", SumBlock{{}, black, black, 0, 0}, 1);
     connect(sum, offsetof(SumBlock, first), passWriter({0.1f, 0.2f, 0.3f, 0.4f}));
     connect(sum, offsetof(SumBlock, second), passWriter({0.5f, 0.5f, 0.5f, 0.5f}));
 
@@ -150,7 +151,7 @@ TEST_F(ColorOperationTest, ApplyModeCombinesInputsPerFrameBuffer) {
 
 TEST_F(ColorOperationTest, AnInputThatEndsTheLoopSkipsTheRest) {
     prepareRecords({PASS_BEAUTY});
-    const miTag sum = operation("probeSum", SumBlock{{}, black, black, 1}, 1);
+    const miTag sum = operation("probeSum", SumBlock{{}, black, black, 1, 0}, 1);
     const miTag second = passWriter({0.5f, 0.5f, 0.5f, 0.5f});
     connect(sum, offsetof(SumBlock, first), passWriter({0.1f, 0.2f, 0.3f, 0.4f}));
     connect(sum, offsetof(SumBlock, second), second);
@@ -160,6 +161,31 @@ TEST_F(ColorOperationTest, AnInputThatEndsTheLoopSkipsTheRest) {
     EXPECT_EQ(evaluations(sum, offsetof(SumBlock, second)), 0);
     EXPECT_TRUE(same(result, {0.1f, 0.2f, 0.3f, 0.4f})) << text(result);
     EXPECT_TRUE(same(level(0).value, {0.1f, 0.2f, 0.3f, 0.4f})) << text(level(0).value);
+}
+
+TEST_F(ColorOperationTest, AFalseComputeEndsTheLoopOnlyForTheLayeredForm) {
+    struct Case {
+        const char* shader;
+        miInteger mode;
+        bool secondEvaluated;
+    };
+    const Case cases[] = {{"probeSum", 0, true},
+                          {"probeSum", 1, true},
+                          {"probeLayeredSum", 0, false},
+                          {"probeLayeredSum", 1, false}};
+    for (const Case& c : cases) {
+        prepareRecords({PASS_BEAUTY});
+        const miTag sum = operation(c.shader, SumBlock{{}, black, black, 0, 1}, c.mode);
+        connect(sum, offsetof(SumBlock, first), passWriter({0.1f, 0.2f, 0.3f, 0.4f}));
+        connect(sum, offsetof(SumBlock, second), passWriter({0.5f, 0.5f, 0.5f, 0.5f}));
+        miColor result{};
+        ASSERT_TRUE(call(sum, &result));
+        EXPECT_EQ(evaluations(sum, offsetof(SumBlock, second)), c.secondEvaluated ? 1 : 0)
+            << c.shader << " mode " << c.mode;
+        const miColor expected =
+            c.secondEvaluated ? miColor{0.6f, 0.7f, 0.8f, 0.9f} : miColor{0.1f, 0.2f, 0.3f, 0.4f};
+        EXPECT_TRUE(same(result, expected)) << c.shader << " mode " << c.mode << " " << text(result);
+    }
 }
 
 TEST_F(ColorOperationTest, ApplyModeBeyondTheStackWorkRecords) {

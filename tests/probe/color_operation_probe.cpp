@@ -122,15 +122,17 @@ struct ProbeSumParameters {
     miColor first;
     miColor second;
     miInteger stopAfterFirst;
+    miInteger refuseFirstCompute;
 };
 
 // The sum of two inputs, each carrying opacity 0.5; the second is skipped
-// when stopAfterFirst is set.
+// when stopAfterFirst is set. With refuseFirstCompute, compute answers false
+// for the first input (after adding it).
 class ProbeSumComputation : public ColorOperationComputation {
   public:
-    ProbeSumComputation(miState*, const ProbeSumParameters*, miColor*, miUint count,
+    ProbeSumComputation(miState*, const ProbeSumParameters* paras, miColor*, miUint count,
                         FrameBufferRecord* records, PassTypeTable*)
-        : recordCount(count), record0(records) {}
+        : recordCount(count), record0(records), refuseFirst(paras->refuseFirstCompute != 0) {}
 
     int inputCount() const { return 2; }
 
@@ -142,10 +144,10 @@ class ProbeSumComputation : public ColorOperationComputation {
         return i != 0 || kelo::readParameter(state, paras->stopAfterFirst) == 0;
     }
 
-    bool compute(ColorOperationRecord& record, int) const {
+    bool compute(ColorOperationRecord& record, int i) const {
         record.outputColor = record.outputColor + record.inputColor;
         record.outputOpacity = record.outputOpacity + record.inputOpacity;
-        return true;
+        return i != 0 || !refuseFirst;
     }
 
     void getResult(miColor* result, const ColorOperationRecord& record) const {
@@ -155,6 +157,14 @@ class ProbeSumComputation : public ColorOperationComputation {
   private:
     miUint recordCount;
     FrameBufferRecord* record0;
+    bool refuseFirst;
+};
+
+// The same sum with the layered shader's loop: a false compute ends it too.
+class ProbeLayeredSumComputation : public ProbeSumComputation {
+  public:
+    using ProbeSumComputation::ProbeSumComputation;
+    static constexpr bool inputLoopNeedsCompute = true;
 };
 
 struct ProbePassWriterParameters {
@@ -188,6 +198,7 @@ using ProbeClamp = ColorOperationShader<ProbeClampParameters, miColor, ProbeClam
 using ProbeLuminance = ColorOperationShader<ProbeLuminanceParameters, miScalar, ProbeLuminanceComputation, 2>;
 using ProbeVector = ColorOperationShader<ProbeVectorParameters, miVector, ProbeVectorComputation, 2>;
 using ProbeSum = ColorOperationShader<ProbeSumParameters, miColor, ProbeSumComputation, 2>;
+using ProbeLayeredSum = ColorOperationShader<ProbeSumParameters, miColor, ProbeLayeredSumComputation, 2>;
 
 } // namespace
 
@@ -195,4 +206,5 @@ KELO_SHADER_EXPORTS(probeClamp, ProbeClamp, miColor)
 KELO_SHADER_EXPORTS(probeLuminance, ProbeLuminance, miScalar)
 KELO_SHADER_EXPORTS(probeVector, ProbeVector, miVector)
 KELO_SHADER_EXPORTS(probeSum, ProbeSum, miColor)
+KELO_SHADER_EXPORTS(probeLayeredSum, ProbeLayeredSum, miColor)
 KELO_SHADER_EXPORTS(probePassWriter, ProbePassWriter, miColor)

@@ -23,7 +23,9 @@
 //       void getResult(T* result, const ColorOperationRecord& record);
 //   };
 //
-// The input loop ends after an input whose evaluate or compute answers false.
+// The input loop ends after an input whose evaluate answers false; a
+// computation whose compute answer counts too (the layered shader's) sets
+// inputLoopNeedsCompute.
 #pragma once
 
 #include "keloCompositing.h"
@@ -56,6 +58,8 @@ static_assert(sizeof(ColorOperationRecord) == 64, "ColorOperationRecord is four 
 class ColorOperationComputation {
   public:
     int inputCount() const { return 1; }
+    // Whether a false compute ends the input loop as a false evaluate does.
+    static constexpr bool inputLoopNeedsCompute = false;
     // Set when building the computation already ended the call: the shader's answer.
     std::optional<bool> earlyAnswer() const { return std::nullopt; }
 };
@@ -215,7 +219,7 @@ class ColorOperationShader : public Material<P, ShaderHelper<P>, Version> {
                          ColorOperationRecord& main) {
         const bool evaluated = computation.evaluate(callState, callParameters, i, main);
         const bool computed = computation.compute(main, i);
-        return evaluated && computed;
+        return evaluated && (computed || !Computation::inputLoopNeedsCompute);
     }
 
     static void evaluateInputs(Computation& computation, miState* callState, const P* callParameters,
