@@ -8,7 +8,7 @@ add_library(vorn_probe_shaders SHARED ${VORN_PROBE_SOURCES})
 target_link_libraries(vorn_probe_shaders PRIVATE KeloSDKHeaders vorncolour ${CMAKE_DL_LIBS})
 target_link_options(vorn_probe_shaders PRIVATE -Wl,--no-undefined)
 
-foreach(suite color_transform_test color_operation_test scatter_test surface_test specular_test)
+foreach(suite area_light_side_test color_transform_test color_operation_test scatter_test surface_test specular_test)
   if(TARGET ${suite})
     target_compile_definitions(${suite} PRIVATE VORN_PROBE_SHADERS_PATH="$<TARGET_FILE:vorn_probe_shaders>")
     add_dependencies(${suite} vorn_probe_shaders)
