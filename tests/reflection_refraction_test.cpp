@@ -125,9 +125,11 @@ TEST_F(SecondaryRayTest, TheRefractiveIndexTakesTheMediumAndTheThicknessIntoAcco
         miScalar attenuation;
     };
     const Case cases[] = {
-        {"leaving the medium", 1.5f, -1.0f, 0.0f, 1.0f, 1.0f},
+        {"leaving the medium", 1.5f, 0.0f, 0.0f, 1.0f, 1.0f},
         {"thickness 0 caps the length at 0", 1.0f, 0.0f, 2.0f, 1.5f, 1.0f},
-        {"negative thickness", 1.0f, -1.0f, 2.0f, 1.5f, std::exp(-0.1f)},
+        // The view angle changes the index for a thickness other than 0; a
+        // negative one caps no length.
+        {"negative thickness", 1.0f, -0.5f, 2.0f, (2 * -0.5f * c * c - 0.5f) * 0.5f + 1.0f, std::exp(-0.1f)},
         {"positive thickness thins the shell", 1.0f, 0.5f, 0.0f, (2 * 0.5f * c * c + 0.5f) * 0.5f + 1.0f,
          1.0f},
     };
@@ -154,6 +156,7 @@ TEST_F(SecondaryRayTest, TheRefractiveIndexTakesTheMediumAndTheThicknessIntoAcco
 TEST_F(SecondaryRayTest, DispersionGivesEachChannelOnlyItsOwnRay) {
     RefractionInput in;
     in.dispersion = 1;
+    in.thickness = 0.0f; // the index as given
     const miColor rayColours[3] = {{0.5f, 0.9f, 0.9f, 1}, {0.9f, 0.25f, 0.9f, 1}, {0.9f, 0.9f, 0.125f, 1}};
     const miColor transparencyBehind[3] = {
         {0.3f, 0.9f, 0.9f, 1}, {0.9f, 0.6f, 0.9f, 1}, {0.9f, 0.9f, 0.7f, 1}};

@@ -132,6 +132,11 @@ TEST_F(ShadingModelsTest, TranslucenceFocusFollowsTheViewDirection) {
     EXPECT_NEAR(translucence(state(), 0.5f, &across, 1.0f, 0.5f, 0.0f, nullptr), std::pow(0.5, 0.5 / 0.50001),
                 1e-5f);
     EXPECT_NEAR(translucence(state(), 0.5f, &against, 1.0f, 0.0f, 0.0f, nullptr), 1.0f, 1e-6f) << "focus 0";
+    // A negative focus weighs the view direction the other way.
+    EXPECT_NEAR(translucence(state(), 0.5f, &across, 1.0f, -0.5f, 0.0f, nullptr),
+                std::pow(0.5, -0.5 / 1.50001), 1e-5f);
+    EXPECT_NEAR(translucence(state(), 0.5f, &against, 1.0f, -0.5f, 0.0f, nullptr), 1.0f, 1e-6f)
+        << "where its power of zero is infinite the term is left out";
     // A focus of 1 or more would divide by zero or raise 0 to a negative power.
     for (miScalar focus : {1.00001f, 2.0f}) {
         const miScalar w = translucence(state(), 0.5f, &against, 1.0f, focus, 0.0f, nullptr);

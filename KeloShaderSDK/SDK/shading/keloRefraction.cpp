@@ -38,11 +38,12 @@ struct RefractionSettings {
     int samples;
 };
 
-// The far side's index: a positive thickness thins the shell towards its
-// silhouette, and a surface of the current medium's index leads out into 1.
+// The far side's index: a thickness other than 0 makes it depend on the view
+// angle (a positive one thins the shell towards its silhouette), and a surface
+// of the current medium's index leads out into 1.
 miScalar farSideIndex(miScalar index, miScalar thickness, miScalar dotND, miScalar currentIndex) {
     miScalar n = index;
-    if (thickness > 0.0f) {
+    if (thickness != 0.0f) {
         const miScalar c = 1.0f - std::fabs(dotND);
         n = kelo::clamp((2.0f * thickness * c * c + thickness) * (n - 1.0f) + 1.0f, 0.01f, 3.0f);
     }

@@ -40,11 +40,13 @@ miScalar compute_lambert_translucence(miState* state, miScalar dotNL, const miVe
         return 0.0f;
     }
     miScalar w = translucence;
-    // A focus at or above 1 is taken as 1; zero, negative and NaN focus leave the term out.
-    if (focus > 0.0f) {
+    // A focus at or above 1 is taken as 1; a zero or NaN focus leaves the term
+    // out, and so does a negative focus where its power of zero is infinite.
+    if (focus > 0.0f || focus < 0.0f) {
         const miScalar f = std::fmin(focus, 1.0f);
         const miScalar c = viewAlignment(state, L, areaQuad);
-        w = translucence * std::pow((c + 1.0f) * 0.5f, f / (focusOffset - f));
+        const miScalar term = std::pow((c + 1.0f) * 0.5f, f / (focusOffset - f));
+        w = std::isfinite(term) ? translucence * term : translucence;
     }
     const miScalar band = std::fmin(TRANSLUCENCE_FADE - a, 1.0f);
     if (dotNL < a + band) {
