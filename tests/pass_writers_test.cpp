@@ -5,6 +5,8 @@
 #include "keloFrameBufferWriters.h"
 #include "keloVornState.h"
 #include "library_export.h"
+#include "probe/internal_toolkit_probe.h"
+#include "probe_shaders.h"
 
 #include <vector>
 
@@ -315,7 +317,7 @@ TEST_F(PassWritersTest, PassActiveOnTheWindowBoundsAndInTheMask) {
     for (const Case& c : cases) {
         state()->reflectionLevel = c.reflection;
         state()->refractionLevel = c.refraction;
-        EXPECT_EQ(LIBRARY_EXPORT(isPassActiveAtDepth)(1, c.mask, state(), records.data()), c.active)
+        EXPECT_EQ(PROBE_EXPORT(probeIsPassActiveAtDepth)(1, c.mask, state(), records.data()), c.active)
             << c.reflection << ", " << c.refraction << ", " << (c.mask ? c.mask : "(null)");
     }
 }

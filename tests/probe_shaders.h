@@ -21,3 +21,7 @@ inline const vorn::host::ShaderLibrary& probeShaders() {
     }();
     return *library;
 }
+
+// Typed access to an export of the probe shaders, declared in a header of
+// tests/probe: PROBE_EXPORT(probePrepareShadingState)(state(), false).
+#define PROBE_EXPORT(name) reinterpret_cast<decltype(&name)>(probeShaders().symbol(#name))

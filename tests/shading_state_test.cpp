@@ -3,12 +3,12 @@
 // footprints, and the two small engines that only return a colour.
 #include "host_test.h"
 #include "keloCameraOrigin.h"
-#include "keloFilterFootprint.h"
 #include "keloShadingEngineParameters.h"
-#include "keloShadingStatePreparation.h"
 #include "keloSurfaceDerivatives.h"
 #include "keloVornBaseState.h"
 #include "library_export.h"
+#include "probe/internal_toolkit_probe.h"
+#include "probe_shaders.h"
 
 #include <cmath>
 #include <cstring>
@@ -138,7 +138,7 @@ TEST_F(ShadingStateTest, TheCameraOriginIsItsTranslationOverW) {
 
 TEST_F(ShadingStateTest, AStateWithoutATextureListGetsOne) {
     ASSERT_EQ(state()->texList, nullptr);
-    LIBRARY_EXPORT(prepareShadingState)(state(), false);
+    PROBE_EXPORT(probePrepareShadingState)(state(), false);
     miInteger size = 0;
     void* stored = shaderState("keloTexList", &size);
     ASSERT_NE(stored, nullptr);
@@ -149,7 +149,7 @@ TEST_F(ShadingStateTest, AStateWithoutATextureListGetsOne) {
 
     miVector own[1] = {{0.5f, 0.25f, 0.0f}};
     state()->texList = own;
-    LIBRARY_EXPORT(prepareShadingState)(state(), false);
+    PROBE_EXPORT(probePrepareShadingState)(state(), false);
     EXPECT_EQ(state()->texList, own);
 }
 
@@ -158,7 +158,7 @@ TEST_F(ShadingStateTest, FilterModeZeroGivesTheConstantSizeWhateverTheRay) {
     base().constantFilterSize = 2.0f;
     for (miInteger type : {miRAY_EYE, miRAY_REFLECT, miRAY_TRANSPARENT}) {
         state()->type = type;
-        LIBRARY_EXPORT(prepareShadingState)(state(), false);
+        PROBE_EXPORT(probePrepareShadingState)(state(), false);
         expectVector(base().textureFootprint, {2, 2, 2}, "texture footprint");
         expectVector(base().pixelFootprint, {2, 2, 2}, "pixel footprint");
     }
@@ -174,7 +174,7 @@ TEST_F(ShadingStateTest, RaysOfLowImportanceTakeTheDistanceEstimate) {
     };
     for (const Case& c : {Case{0.4f, true}, Case{0.5f, false}}) {
         base().rayWeight = {c.weight, 0.1f, c.weight, 1.0f};
-        LIBRARY_EXPORT(prepareShadingState)(state(), false);
+        PROBE_EXPORT(probePrepareShadingState)(state(), false);
         // 0.45 x distance 10 / |dot_nd| 0.5 = 9.
         const miScalar expected = c.cheap ? 9.0f : 0.45f * std::sqrt(2.0f) * 10.0f / 64;
         EXPECT_NEAR(base().pixelFootprint.x, expected, 1e-5f) << c.weight;
@@ -199,7 +199,7 @@ TEST_F(ShadingStateTest, TheEyeFootprintIsThePixelOnTheTangentPlaneInTextureSpac
     };
     for (const Case& c : cases) {
         setDerivatives(c.dPdu, c.dPdv);
-        LIBRARY_EXPORT(computeEyeRayFilterFootprint)(state());
+        PROBE_EXPORT(probeComputeEyeRayFilterFootprint)(state());
         const miVector expected{c.expected.x / 64, c.expected.y / 64, 0};
         expectVector(base().textureFootprint, expected, "texture footprint", 1e-6f);
         const miScalar pixel = 0.45f * std::sqrt(2.0f) * 10.0f / 64;
@@ -212,21 +212,21 @@ TEST_F(ShadingStateTest, DegenerateViewsGiveTheSmallestFootprint) {
     // A plane through the eye: the pixel's rays run along it.
     lookDownAtAPlane();
     state()->normal = {1, 0, 0};
-    LIBRARY_EXPORT(computeEyeRayFilterFootprint)(state());
+    PROBE_EXPORT(probeComputeEyeRayFilterFootprint)(state());
     expectVector(base().textureFootprint, tiny, "plane through the eye", 0);
     expectVector(base().pixelFootprint, tiny, "plane through the eye", 0);
 
     // An orthographic camera seeing the plane edge-on.
     camera().orthographic = miTRUE;
     state()->normal = {0, 1, 0};
-    LIBRARY_EXPORT(computeEyeRayFilterFootprint)(state());
+    PROBE_EXPORT(probeComputeEyeRayFilterFootprint)(state());
     expectVector(base().pixelFootprint, tiny, "edge-on orthographic", 0);
 
     // Parallel derivatives.
     camera().orthographic = miFALSE;
     lookDownAtAPlane();
     setDerivatives({1, 0, 0}, {2, 0, 0});
-    LIBRARY_EXPORT(computeEyeRayFilterFootprint)(state());
+    PROBE_EXPORT(probeComputeEyeRayFilterFootprint)(state());
     expectVector(base().textureFootprint, tiny, "parallel derivatives", 0);
     EXPECT_GT(base().pixelFootprint.x, 1e-3f);
 
@@ -235,10 +235,10 @@ TEST_F(ShadingStateTest, DegenerateViewsGiveTheSmallestFootprint) {
     const miTag item = addItem<miInteger>(6);
     this->item<miInteger>(item) = 7;
     state()->instance = addInstance(item);
-    LIBRARY_EXPORT(computeEyeRayFilterFootprint)(state());
+    PROBE_EXPORT(probeComputeEyeRayFilterFootprint)(state());
     expectVector(base().textureFootprint, tiny, "kind 6 with kind field 7", 0);
     this->item<miInteger>(item) = 8;
-    LIBRARY_EXPORT(computeEyeRayFilterFootprint)(state());
+    PROBE_EXPORT(probeComputeEyeRayFilterFootprint)(state());
     EXPECT_NEAR(base().textureFootprint.x, 5.0f / 64, 1e-6f) << "kind field 8";
 }
 
@@ -259,13 +259,13 @@ TEST_F(ShadingStateTest, RaysBelowAReflectionTakeTheTriangleDensity) {
     transparent.point = {0.0f, 0.0f, -10.0f};
     lookDownAtAPlane();
 
-    LIBRARY_EXPORT(prepareShadingState)(&transparent, false);
+    PROBE_EXPORT(probePrepareShadingState)(&transparent, false);
     // s = 0.45 x 4; (du, dv) = (10, 1) after the aspect limit, over |dot_nd| 0.5.
     expectVector(base().pixelFootprint, {1.8f, 1.8f, 0}, "pixel footprint", 1e-6f);
     expectVector(base().textureFootprint, {1.8f * 10 / 0.5f, 1.8f * 1 / 0.5f, 0}, "texture footprint", 1e-5f);
 
     // Eye-only preparation ignores the ancestry.
-    LIBRARY_EXPORT(prepareShadingState)(&transparent, true);
+    PROBE_EXPORT(probePrepareShadingState)(&transparent, true);
     EXPECT_LT(base().textureFootprint.x, 1.0f);
 
     // Without the triangle's vectors the density is the floor 1.5e-5; a zero-length
@@ -273,12 +273,12 @@ TEST_F(ShadingStateTest, RaysBelowAReflectionTakeTheTriangleDensity) {
     tracing().clear();
     transparent.bary[0] = 0.5f;
     transparent.bary[1] = 0.5f;
-    LIBRARY_EXPORT(computeSecondaryRayFilterFootprint)(&transparent);
+    PROBE_EXPORT(probeComputeSecondaryRayFilterFootprint)(&transparent);
     expectVector(base().textureFootprint, {1.8f * 1.5e-5f / 0.5f, 1.8f * 1.5e-5f / 0.5f, 0}, "no triangle",
                  1e-9f);
     tracing().setTriangleVectors('p', {{{0, 0, 0}, {0, 0, 0}, {0, 2, 0}}});
     tracing().setTriangleVectors('t', {{{0, 0, 0}, {5, 0, 0}, {0, 1, 0}}});
-    LIBRARY_EXPORT(computeSecondaryRayFilterFootprint)(&transparent);
+    PROBE_EXPORT(probeComputeSecondaryRayFilterFootprint)(&transparent);
     // Edges: 01 has no length; 02 gives dv 0.5; 12 gives du 2.5 and dv 0.5. Vertex 0 then
     // has (1.5e-5, 0.5), held to an aspect of 10; vertex 1 has (2.5, 0.5).
     const miScalar du = 0.5f * 1.5e-5f + 0.5f * 2.5f;

@@ -3,7 +3,6 @@
 // footprint for this ray.
 #pragma once
 
-#include "keloExport.h"
 #include "vorn/mi_state.h"
 
 // Shader-state record that stands in for a missing texture list: one zero
@@ -14,4 +13,4 @@ inline constexpr const char TEXTURE_LIST_KEY[] = "keloTexList";
 // constant by the filter mode, a cheap distance estimate for rays of low
 // importance, else the eye-ray footprint or (unless `eyeOnly`) the
 // secondary-ray footprint for rays below a reflection or refraction.
-KELO_C_EXPORT void prepareShadingState(miState* state, bool eyeOnly);
+void prepareShadingState(miState* state, bool eyeOnly);

@@ -40,5 +40,4 @@ KELO_C_EXPORT void tracePassAdd(miUint recordCount, FrameBufferRecord* records, 
                                 const miColor* weight, bool refraction);
 // Whether record k takes values at the state's reflection and refraction levels
 // and the pass mask (null: every pass) contains k.
-KELO_C_EXPORT bool isPassActiveAtDepth(miUint k, const char* passMask, miState* state,
-                                       const FrameBufferRecord* records);
+bool isPassActiveAtDepth(miUint k, const char* passMask, miState* state, const FrameBufferRecord* records);

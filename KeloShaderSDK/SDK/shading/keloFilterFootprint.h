@@ -3,12 +3,11 @@
 // (size, size, 0) in world space.
 #pragma once
 
-#include "keloExport.h"
 #include "vorn/mi_state.h"
 
 // For rays straight from the eye: the pixel projected onto the tangent plane,
 // expressed in the surface's (u, v) coordinates.
-KELO_C_EXPORT void computeEyeRayFilterFootprint(miState* state);
+void computeEyeRayFilterFootprint(miState* state);
 // For rays that descend from a reflection or refraction: the ray's length and
 // the hit triangle's texture-coordinate density.
-KELO_C_EXPORT void computeSecondaryRayFilterFootprint(miState* state);
+void computeSecondaryRayFilterFootprint(miState* state);

@@ -1,0 +1,7 @@
+# The export suite reads the library's dynamic symbol table with nm and
+# compares it with the checked-in lists of tests/exports.
+if(TARGET library_exports_test)
+  target_compile_definitions(library_exports_test PRIVATE VORN_NM="${CMAKE_NM}"
+                             VORN_EXPORTS_LIST="${CMAKE_CURRENT_SOURCE_DIR}/exports/library_exports.txt"
+                             VORN_NOT_BUILT_LIST="${CMAKE_CURRENT_SOURCE_DIR}/exports/not_built_yet.txt")
+endif()

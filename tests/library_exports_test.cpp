@@ -1,0 +1,65 @@
+// The library's dynamic symbol table against the checked-in list of its
+// exports: every built export is there, nothing else is, and what the list
+// marks as not built yet is absent.
+#include "exr_readback.h"
+#include "library_path.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The names of a list file, one a line; blank lines and # comments skipped.
+std::vector<std::string> listedNames(const char* path) {
+    std::ifstream file(path);
+    EXPECT_TRUE(file.good()) << path;
+    std::vector<std::string> names;
+    for (std::string line; std::getline(file, line);) {
+        if (!line.empty() && line[0] != '#') {
+            names.push_back(line);
+        }
+    }
+    return names;
+}
+
+// What the library defines in its dynamic symbol table.
+std::set<std::string> exportedNames() {
+    std::istringstream table(
+        vorn::test::commandOutput(std::string(VORN_NM) + " -D --defined-only '" + VORN_LIBRARY_PATH + "'"));
+    std::set<std::string> names;
+    // Each line: address, type letter, name.
+    for (std::string address, type, name; table >> address >> type >> name;) {
+        names.insert(name);
+    }
+    return names;
+}
+
+TEST(LibraryExports, TheSymbolTableHoldsTheListedExportsThatAreBuiltAndNothingElse) {
+    const std::vector<std::string> listed = listedNames(VORN_EXPORTS_LIST);
+    const std::vector<std::string> notBuilt = listedNames(VORN_NOT_BUILT_LIST);
+    const std::set<std::string> listedSet(listed.begin(), listed.end());
+    const std::set<std::string> notBuiltSet(notBuilt.begin(), notBuilt.end());
+    EXPECT_EQ(listedSet.size(), listed.size()) << "a name is listed twice";
+    for (const std::string& name : notBuilt) {
+        EXPECT_EQ(listedSet.count(name), 1u) << name << " is marked not built but is no export";
+    }
+    const std::set<std::string> exported = exportedNames();
+    ASSERT_FALSE(exported.empty());
+    for (const std::string& name : listed) {
+        if (notBuiltSet.count(name) == 0) {
+            EXPECT_EQ(exported.count(name), 1u) << name << " is not exported";
+        } else {
+            EXPECT_EQ(exported.count(name), 0u) << name << " is built: take it out of not_built_yet.txt";
+        }
+    }
+    for (const std::string& name : exported) {
+        EXPECT_EQ(listedSet.count(name), 1u) << name << " is exported but is no export of the library";
+    }
+}
+
+} // namespace
