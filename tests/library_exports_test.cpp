@@ -39,6 +39,18 @@ std::set<std::string> exportedNames() {
     return names;
 }
 
+// What the library takes from other libraries, without symbol versions.
+std::vector<std::string> importedNames() {
+    std::istringstream table(
+        vorn::test::commandOutput(std::string(VORN_NM) + " -D --undefined-only '" + VORN_LIBRARY_PATH + "'"));
+    std::vector<std::string> names;
+    // Each line: type letter, name@version.
+    for (std::string type, name; table >> type >> name;) {
+        names.push_back(name.substr(0, name.find('@')));
+    }
+    return names;
+}
+
 TEST(LibraryExports, TheSymbolTableHoldsTheListedExportsThatAreBuiltAndNothingElse) {
     const std::vector<std::string> listed = listedNames(VORN_EXPORTS_LIST);
     const std::vector<std::string> notBuilt = listedNames(VORN_NOT_BUILT_LIST);
@@ -59,6 +71,19 @@ TEST(LibraryExports, TheSymbolTableHoldsTheListedExportsThatAreBuiltAndNothingEl
     }
     for (const std::string& name : exported) {
         EXPECT_EQ(listedSet.count(name), 1u) << name << " is exported but is no export of the library";
+    }
+}
+
+// Nothing in the library throws: it takes in no function that starts an
+// exception (throwing, the standard library's throw helpers, the operator new
+// that throws). Its messages use kelo::reportError and kelo::reportWarning.
+TEST(LibraryExports, TheLibraryStartsNoException) {
+    const std::vector<std::string> imported = importedNames();
+    ASSERT_FALSE(imported.empty());
+    for (const std::string& name : imported) {
+        const bool starts = name == "__cxa_throw" || name == "__cxa_allocate_exception" || name == "_Znwm" ||
+                            name == "_Znam" || name.find("__throw_") != std::string::npos;
+        EXPECT_FALSE(starts) << name;
     }
 }
 

@@ -2,6 +2,7 @@
 // noises' lattice rules, periodicity and derivatives, the table access rules,
 // and the gradient table built once by concurrent first callers.
 #include "host_test.h"
+#include "keloAllocationTags.h"
 #include "keloNoise.h"
 
 #include <cmath>
@@ -247,7 +248,8 @@ class GradientNoiseTest : public NoiseTest {
     void TearDown() override {
         std::vector<vorn::host::LiveBlock> tables;
         for (const vorn::host::LiveBlock& block : host().memory().liveBlocks()) {
-            if (block.file == "KeloShaderSDK/SDK/noiseAndRamps/keloGradientNoise.cpp") {
+            if (block.file == kelo::allocationTags::gradientNoiseTable.file &&
+                block.line == kelo::allocationTags::gradientNoiseTable.line) {
                 tables.push_back(block);
             }
         }

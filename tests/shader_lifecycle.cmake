@@ -1,7 +1,8 @@
 # The life-cycle suite runs probe shaders built on the framework templates, in a
 # small library of their own that links the host directly.
 add_library(vorn_framework_probe SHARED ${CMAKE_CURRENT_SOURCE_DIR}/framework_probe/framework_probe_shaders.cpp
-                                        ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/frameBuffers/keloFrameBufferWriters.cpp)
+                                        ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/frameBuffers/keloFrameBufferWriters.cpp
+                                        ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/services/keloMessages.cpp)
 target_compile_definitions(vorn_framework_probe PRIVATE VORN_RENDERER_BUILD)
 target_link_libraries(vorn_framework_probe PRIVATE KeloSDKHeaders vornhost)
 if(TARGET shader_lifecycle_test)

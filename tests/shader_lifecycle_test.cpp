@@ -74,6 +74,22 @@ TEST_F(ShaderLifeCycleTest, InstanceObjectLivesFromInstanceInitToInstanceExit) {
     EXPECT_EQ(result.writeOperation, 99);
 }
 
+TEST_F(ShaderLifeCycleTest, AnExceptionStopsAtTheExportAndIsReported) {
+    ProbeParameters refused = probeBlock;
+    refused.color.r = -1.0f;
+    const miTag unmade = createShader("probeThrowing", refused);
+    EXPECT_EQ(userSlot(unmade), nullptr);
+    EXPECT_TRUE(host().memory().liveBlocks().empty()) << host().memory().leakReport();
+
+    const miTag made = createShader("probeThrowing", probeBlock);
+    ProbeResult result{};
+    EXPECT_FALSE(call(made, &result));
+    EXPECT_EQ(
+        messages(Channel::error),
+        (std::vector<std::string>{"probeThrowing_init(): refused at construction; the call was abandoned.",
+                                  "probeThrowing(): std::bad_alloc; the call was abandoned."}));
+}
+
 TEST_F(ShaderLifeCycleTest, RepeatedInstanceInitReplacesTheObject) {
     const miTag shader = createShader("probeMaterial", probeBlock);
     using Init = void (*)(miState*, const ProbeParameters*, miBoolean*);

@@ -517,11 +517,11 @@ KELO_C_EXPORT miBoolean keloVornShadingEngine(miColor* result, miState* state,
         frameBufferState->transparency = black;
     }
     if (base == nullptr) {
-        keloWarning("vorn_shadingengine(): Internal state error.");
+        kelo::reportWarning("vorn_shadingengine(): Internal state error.");
         return miFALSE;
     }
     if (!surfaceConnected(state, paras)) {
-        keloWarning("vorn_shadingengine(): Cannot evaluate surface shader.");
+        kelo::reportWarning("vorn_shadingengine(): Cannot evaluate surface shader.");
         return miFALSE;
     }
     ShadingEngineCall(state, *base, frameBufferState, paras, threshold, texList).run(result);

@@ -106,7 +106,7 @@ bool scaleShadowPasses(miState* state, const miColor& T) {
 bool shadow(miColor* result, miState* state, const ShadowParameters& paras, bool continuesSegments) {
     VornBaseState* base = kelo::fetchVornBaseState(state);
     if (base == nullptr) {
-        keloWarning("vorn_shadow(): Internal state error.");
+        kelo::reportWarning("vorn_shadow(): Internal state error.");
         return false;
     }
     const bool segments = segmentMode(state);

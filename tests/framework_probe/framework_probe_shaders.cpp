@@ -1,9 +1,13 @@
 // probeMaterial: a Material that reports its cached write triple and the colour
 // it reads per call; its destructor reports whether the exit handed it the
-// state and the parameter block. probeHooked adds shader-level work.
+// state and the parameter block. probeHooked adds shader-level work;
+// probeThrowing throws through the framework's export boundary.
 #include "framework_probe_shaders.h"
 
 #include "keloUtilities.h"
+
+#include <new>
+#include <stdexcept>
 
 namespace {
 
@@ -33,6 +37,20 @@ class HookedProbe : public ProbeMaterial {
     using ProbeMaterial::ProbeMaterial;
 };
 
+// Throws where the library never does: its constructor for a negative red,
+// every call out of memory.
+class ThrowingProbe : public ProbeMaterial {
+  public:
+    ThrowingProbe(miState* initState, const ProbeParameters* initParameters)
+        : ProbeMaterial(initState, initParameters) {
+        if (initParameters->color.r < 0.0f) {
+            throw std::runtime_error("refused at construction");
+        }
+    }
+
+    bool operator()(ProbeResult*, miState*, const ProbeParameters*) const { throw std::bad_alloc(); }
+};
+
 } // namespace
 
 template <> struct kelo::ShaderLevelHooks<HookedProbe> {
@@ -42,6 +60,7 @@ template <> struct kelo::ShaderLevelHooks<HookedProbe> {
 
 KELO_SHADER_EXPORTS(probeMaterial, ProbeMaterial, ProbeResult)
 KELO_SHADER_EXPORTS(probeHooked, HookedProbe, ProbeResult)
+KELO_SHADER_EXPORTS(probeThrowing, ThrowingProbe, ProbeResult)
 
 // The probes link the host directly and need no binding.
 KELO_C_EXPORT void miSetModuleHandle(void*) {}

@@ -14,7 +14,6 @@
 #include "keloVornState.h"
 
 #include <cstring>
-#include <string>
 
 using kelo::operator*;
 using kelo::operator+;
@@ -28,7 +27,7 @@ constexpr long long maxLevelBlockBytes = 1ll << 30;
 constexpr const char* heapScratchOption = "vorn allocate temp data on heap";
 
 void reportStateError(const char* problem) {
-    keloError(std::string("keloFrameBufferState(): ") + problem);
+    mi_error("keloFrameBufferState(): %s", problem);
 }
 
 // The level block of the records stored for this state, if any.
@@ -181,7 +180,7 @@ miUint switchFlags(const FrameBufferInfo& info) {
 
 void resolveRecord(miState* state, FrameBufferRecord& record, const FrameBufferInfo& info) {
     if (info.frameBufferName == 0) {
-        keloError("Missing frameBufferName parameter in frameBufferInfo record.");
+        kelo::reportError("Missing frameBufferName parameter in frameBufferInfo record.");
     }
     record.frameBufferIndex = getNamedFrameBufferID(state, info.frameBufferName);
     record.flags = switchFlags(info);
@@ -322,7 +321,7 @@ bool endSample(miState* state, const miShaderstateArg& arg) {
 void checkStateShaderCall(miState* state, const char* message, miBoolean* instanceInit) {
     miInteger callType = -1;
     if (!mi_query(miQ_FUNC_CALLTYPE, state, 0, &callType) || callType != miCT_STATE) {
-        keloError(message);
+        kelo::reportError(message);
     }
     if (instanceInit != nullptr) {
         *instanceInit = miFALSE;
@@ -354,7 +353,7 @@ miBoolean keloFrameBufferState(void*, miState* state, void*, miShaderstateArg* a
     } else if (state != nullptr && op == miSHADERSTATE_SAMPLE_EXIT) {
         done = endSample(state, *arg);
     } else {
-        keloWarning("vorn_state(): Invoked with invalid opcode.");
+        kelo::reportWarning("vorn_state(): Invoked with invalid opcode.");
     }
     return done ? miTRUE : miFALSE;
 }
@@ -377,7 +376,7 @@ miBoolean keloFrameBufferInit(void*, miState* state, FrameBufferInitParameters* 
         return miTRUE;
     }
     if (op != miSHADERSTATE_SAMPLE_INIT || state == nullptr) {
-        keloWarning("keloFrameBufferInit(): Invoked with invalid opcode.");
+        kelo::reportWarning("keloFrameBufferInit(): Invoked with invalid opcode.");
         return miFALSE;
     }
     if (paras != nullptr && kelo::passOutputActive(state)) {

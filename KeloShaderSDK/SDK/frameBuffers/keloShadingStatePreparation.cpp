@@ -31,7 +31,7 @@ bool ensureTextureList(miState* state) {
     miInteger size = 0;
     auto* list = static_cast<miVector*>(mi_shaderstate_get(state, TEXTURE_LIST_KEY, &size));
     if (list == nullptr || size < static_cast<miInteger>(sizeof(miVector))) {
-        keloError("Internal error: tex_list not initialized.");
+        kelo::reportError("Internal error: tex_list not initialized.");
         return false;
     }
     state->texList = list;

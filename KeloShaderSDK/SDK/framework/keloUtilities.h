@@ -15,8 +15,10 @@
 // (callState, callParameters): -Wshadow rejects the shadowing.
 #pragma once
 
+#include "keloAllocationTags.h"
 #include "keloColorMath.h"
 #include "keloExport.h"
+#include "keloExportBoundary.h"
 #include "keloFrameBufferTypes.h"
 #include "keloFrameBufferWriters.h"
 #include "keloMIDataPtr.h"
@@ -127,7 +129,7 @@ template <typename Object> void releaseShaderInstance(Object* object) {
 }
 
 template <typename Object>
-void initShaderInstance(const char* file, int line, miState* state, const typename Object::Parameters* paras,
+void initShaderInstance(const AllocationTag& tag, miState* state, const typename Object::Parameters* paras,
                         miBoolean* instanceInit) {
     if (paras == nullptr) {
         if (instanceInit != nullptr) {
@@ -146,8 +148,18 @@ void initShaderInstance(const char* file, int line, miState* state, const typena
         previous->paras = paras;
         releaseShaderInstance(previous);
     }
-    void* block = mi_mem_int_allocate(file, line, sizeof(Object));
-    *slot = block != nullptr ? new (block) Object(state, paras) : nullptr;
+    *slot = nullptr;
+    void* block = mi_mem_int_allocate(tag.file, tag.line, sizeof(Object));
+    if (block == nullptr) {
+        return;
+    }
+    // A constructor that throws leaves no block behind; the export reports it.
+    try {
+        *slot = new (block) Object(state, paras);
+    } catch (...) {
+        mi_mem_int_release(__FILE__, __LINE__, block);
+        throw;
+    }
 }
 
 template <typename Object, typename Result>
@@ -179,22 +191,28 @@ template <typename Object> void exitShaderInstance(miState* state, const typenam
 
 // The version export of a shader.
 #define KELO_SHADER_VERSION(name)                                                                            \
-    KELO_C_EXPORT int name##_version() {                                                                     \
+    KELO_C_EXPORT int name##_version() noexcept {                                                            \
         return kelo::shaderVersion;                                                                          \
     }
 
 // The four exports of a shader with a per-instance object. ObjectClass must be a
-// single name (use an alias for a template instance); the allocation is tagged
-// with the file and line of this line's use.
+// single name (use an alias for a template instance). The object's allocation
+// is tagged as keloAllocationTags.h lists the export, else with the file and
+// line of this line's use. No exception leaves the exports.
 #define KELO_SHADER_EXPORTS(name, ObjectClass, ResultType)                                                   \
     KELO_SHADER_VERSION(name)                                                                                \
     KELO_C_EXPORT void name##_init(miState* state, ObjectClass::Parameters* paras,                           \
-                                   miBoolean* instanceInit) {                                                \
-        kelo::initShaderInstance<ObjectClass>(__FILE__, __LINE__, state, paras, instanceInit);               \
+                                   miBoolean* instanceInit) noexcept {                                       \
+        static constexpr kelo::AllocationTag tag = kelo::objectAllocationTag(#name, {__FILE__, __LINE__});   \
+        kelo::callAtExportBoundary(                                                                          \
+            #name "_init", [&] { kelo::initShaderInstance<ObjectClass>(tag, state, paras, instanceInit); }); \
     }                                                                                                        \
-    KELO_C_EXPORT miBoolean name(ResultType* result, miState* state, ObjectClass::Parameters* paras) {       \
-        return kelo::callShaderInstance<ObjectClass>(result, state, paras);                                  \
+    KELO_C_EXPORT miBoolean name(ResultType* result, miState* state,                                         \
+                                 ObjectClass::Parameters* paras) noexcept {                                  \
+        return kelo::callAtExportBoundary(                                                                   \
+            #name, [&] { return kelo::callShaderInstance<ObjectClass>(result, state, paras); });             \
     }                                                                                                        \
-    KELO_C_EXPORT void name##_exit(miState* state, ObjectClass::Parameters* paras) {                         \
-        kelo::exitShaderInstance<ObjectClass>(state, paras);                                                 \
+    KELO_C_EXPORT void name##_exit(miState* state, ObjectClass::Parameters* paras) noexcept {                \
+        kelo::callAtExportBoundary(#name "_exit",                                                            \
+                                   [&] { kelo::exitShaderInstance<ObjectClass>(state, paras); });            \
     }

@@ -15,6 +15,12 @@ KELO_C_EXPORT void keloFatal(const std::string& text);
 KELO_C_EXPORT void keloError(const std::string& text);
 KELO_C_EXPORT void keloWarning(const std::string& text);
 KELO_C_EXPORT void keloInfo(const std::string& text);
+namespace kelo {
+// The library's own messages, as the exports above hand them on, from
+// characters: they build no string and cannot throw.
+void reportError(const char* text) noexcept;
+void reportWarning(const char* text) noexcept;
+} // namespace kelo
 
 // ---- Pools and stacks.
 // The block pool of (render thread id, block size), created on first demand;

@@ -12,7 +12,7 @@ namespace kelo {
 LightFrame::LightFrame(miState* state, const char* missingStateMessage)
     : state_(state), base_(fetchVornBaseState(state)) {
     if (base_ == nullptr) {
-        keloWarning(missingStateMessage);
+        kelo::reportWarning(missingStateMessage);
         return;
     }
     recordCount_ = getFrameBufferInfo(state, nullptr, &records_);

@@ -56,7 +56,7 @@ bool transmits(const miColor& transmission) {
 // the caller is not a light shader; every record then counts as contributing.
 void markContributions(miUint count, FrameBufferRecord* records, miState* state, miTag lightInstance) {
     if (lightInstance == 0) {
-        keloError("setupLightContributions was called outside of a light shader.");
+        kelo::reportError("setupLightContributions was called outside of a light shader.");
     }
     const kelo::PassMask mask =
         lightInstance != 0 ? kelo::PassMask::lookUp(state, lightInstance) : kelo::PassMask();

@@ -2,6 +2,7 @@
 // blended with smoothstep weights over the eight corners of a unit cell.
 #include "keloNoise.h"
 
+#include "keloAllocationTags.h"
 #include "keloNoiseLattice.h"
 #include "keloNoiseTables.h"
 #include "keloRendererLock.h"
@@ -69,8 +70,9 @@ void noise_gradient_init(miState* state) {
     if (gradientTable.load(std::memory_order_acquire) != nullptr) {
         return;
     }
+    const kelo::AllocationTag& tag = kelo::allocationTags::gradientNoiseTable;
     auto* gradients =
-        static_cast<miVector*>(mi_mem_int_allocate(__FILE__, __LINE__, gradientCount * sizeof(miVector)));
+        static_cast<miVector*>(mi_mem_int_allocate(tag.file, tag.line, gradientCount * sizeof(miVector)));
     if (gradients == nullptr) {
         return;
     }

@@ -1,17 +1,43 @@
+#include "keloExportBoundary.h"
 #include "keloVornState.h"
+
+#include <exception>
 
 void keloFatal(const std::string& text) {
     mi_fatal("%s", text.c_str());
 }
 
 void keloError(const std::string& text) {
-    mi_error("%s", text.c_str());
+    kelo::reportError(text.c_str());
 }
 
 void keloWarning(const std::string& text) {
-    mi_warning("%s", text.c_str());
+    kelo::reportWarning(text.c_str());
 }
 
 void keloInfo(const std::string& text) {
     mi_info("%s", text.c_str());
 }
+
+namespace kelo {
+
+void reportError(const char* text) noexcept {
+    mi_error("%s", text);
+}
+
+void reportWarning(const char* text) noexcept {
+    mi_warning("%s", text);
+}
+
+void reportExceptionAtExport(const char* exportName) noexcept {
+    const char* what = "an unknown exception";
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        what = e.what();
+    } catch (...) {
+    }
+    mi_error("%s(): %s; the call was abandoned.", exportName, what);
+}
+
+} // namespace kelo

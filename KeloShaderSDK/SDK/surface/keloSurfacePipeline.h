@@ -498,7 +498,7 @@ bool shadeSurface(const S& surface, typename S::ResultType* result, miState* sta
     const SavedValue<miVector> savedNormal(state->normal);
     const SavedValue<miScalar> savedDotND(state->dot_nd);
     if (base == nullptr) {
-        keloWarning("KeloShaderSDK(): Internal state error.");
+        kelo::reportWarning("KeloShaderSDK(): Internal state error.");
         return false;
     }
     const typename Helper::EntryHooks entry(state, paras);

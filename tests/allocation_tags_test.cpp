@@ -1,0 +1,33 @@
+// The tags of the shader objects' allocations: each built shader's instance
+// object is allocated under the file and line that keloAllocationTags.h lists
+// for its export.
+#include "host_test.h"
+#include "keloAllocationTags.h"
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using AllocationTagsTest = vorn::test::HostTest;
+
+TEST_F(AllocationTagsTest, EachBuiltShadersObjectCarriesItsListedTag) {
+    const std::vector<unsigned char> zeroBlock(4096, 0);
+    int built = 0;
+    for (const kelo::ObjectAllocationTag& entry : kelo::allocationTags::objects) {
+        const std::string name(entry.exportName);
+        if (library().symbol(name.c_str()) == nullptr) {
+            continue; // not built yet
+        }
+        ++built;
+        const miTag shader = createShader(name.c_str(), zeroBlock.data(), zeroBlock.size());
+        const std::vector<vorn::host::LiveBlock> live = host().memory().liveBlocks();
+        ASSERT_EQ(live.size(), 1u) << name << ": " << host().memory().leakReport();
+        EXPECT_EQ(live[0].file, entry.tag.file) << name;
+        EXPECT_EQ(live[0].line, entry.tag.line) << name;
+        exitShader(shader);
+    }
+    EXPECT_GE(built, 15) << "Lambert, the ten pass shaders and the four write-to-buffer shaders";
+}
+
+} // namespace
