@@ -27,25 +27,15 @@ std::vector<std::string> listedNames(const char* path) {
     return names;
 }
 
-// What the library defines in its dynamic symbol table.
-std::set<std::string> exportedNames() {
-    std::istringstream table(
-        vorn::test::commandOutput(std::string(VORN_NM) + " -D --defined-only '" + VORN_LIBRARY_PATH + "'"));
-    std::set<std::string> names;
-    // Each line: address, type letter, name.
-    for (std::string address, type, name; table >> address >> type >> name;) {
-        names.insert(name);
-    }
-    return names;
-}
-
-// What the library takes from other libraries, without symbol versions.
-std::vector<std::string> importedNames() {
-    std::istringstream table(
-        vorn::test::commandOutput(std::string(VORN_NM) + " -D --undefined-only '" + VORN_LIBRARY_PATH + "'"));
+// The names of the library's dynamic symbols that nm lists with `selection`
+// (--defined-only, --undefined-only), without symbol versions.
+std::vector<std::string> dynamicSymbols(const char* selection) {
+    std::istringstream table(vorn::test::commandOutput(std::string(VORN_NM) + " -D " + selection + " '" +
+                                                       VORN_LIBRARY_PATH + "'"));
     std::vector<std::string> names;
-    // Each line: type letter, name@version.
-    for (std::string type, name; table >> type >> name;) {
+    // The name ends each line.
+    for (std::string line; std::getline(table, line);) {
+        const std::string name = line.substr(line.find_last_of(' ') + 1);
         names.push_back(name.substr(0, name.find('@')));
     }
     return names;
@@ -60,7 +50,8 @@ TEST(LibraryExports, TheSymbolTableHoldsTheListedExportsThatAreBuiltAndNothingEl
     for (const std::string& name : notBuilt) {
         EXPECT_EQ(listedSet.count(name), 1u) << name << " is marked not built but is no export";
     }
-    const std::set<std::string> exported = exportedNames();
+    const std::vector<std::string> symbols = dynamicSymbols("--defined-only");
+    const std::set<std::string> exported(symbols.begin(), symbols.end());
     ASSERT_FALSE(exported.empty());
     for (const std::string& name : listed) {
         if (notBuiltSet.count(name) == 0) {
@@ -78,7 +69,7 @@ TEST(LibraryExports, TheSymbolTableHoldsTheListedExportsThatAreBuiltAndNothingEl
 // exception (throwing, the standard library's throw helpers, the operator new
 // that throws). Its messages use kelo::reportError and kelo::reportWarning.
 TEST(LibraryExports, TheLibraryStartsNoException) {
-    const std::vector<std::string> imported = importedNames();
+    const std::vector<std::string> imported = dynamicSymbols("--undefined-only");
     ASSERT_FALSE(imported.empty());
     for (const std::string& name : imported) {
         const bool starts = name == "__cxa_throw" || name == "__cxa_allocate_exception" || name == "_Znwm" ||
