@@ -41,6 +41,12 @@ std::vector<std::string> dynamicSymbols(const char* selection) {
     return names;
 }
 
+// What the toolchain adds to the table: the address sanitizer's markers and
+// the type information of standard-library classes that a debug build emits.
+bool isToolchainSymbol(const std::string& name) {
+    return name.rfind("__odr_asan", 0) == 0 || name.rfind("_ZTISt", 0) == 0 || name.rfind("_ZTSSt", 0) == 0;
+}
+
 TEST(LibraryExports, TheSymbolTableHoldsTheListedExportsThatAreBuiltAndNothingElse) {
     const std::vector<std::string> listed = listedNames(VORN_EXPORTS_LIST);
     const std::vector<std::string> notBuilt = listedNames(VORN_NOT_BUILT_LIST);
@@ -61,7 +67,9 @@ TEST(LibraryExports, TheSymbolTableHoldsTheListedExportsThatAreBuiltAndNothingEl
         }
     }
     for (const std::string& name : exported) {
-        EXPECT_EQ(listedSet.count(name), 1u) << name << " is exported but is no export of the library";
+        if (!isToolchainSymbol(name)) {
+            EXPECT_EQ(listedSet.count(name), 1u) << name << " is exported but is no export of the library";
+        }
     }
 }
 
