@@ -257,7 +257,7 @@ TEST_F(LightLoopTest, ALightBlockedByAnOccluderWithoutAShadowShaderIsBlockedInEv
     const auto blockWithoutShadowShader = [this] {
         ShadowOccluder opaque;
         opaque.standIn = [](miColor*, miState*) { return miFALSE; };
-        host().tracing().setShadowOccluders({opaque});
+        tracing().setShadowOccluders({opaque});
     };
     for (const bool overall : {false, true}) {
         makeRecords({shadowPass, shadowed, FB_LIGHT_CONTRIBUTES});
@@ -276,7 +276,7 @@ TEST_F(LightLoopTest, ALightBlockedByAnOccluderWithoutAShadowShaderIsBlockedInEv
         if (blocked) {
             blockWithoutShadowShader();
         } else {
-            host().tracing().setShadowOccluders({});
+            tracing().setShadowOccluders({});
         }
         miColor shadow{};
         EXPECT_EQ(LIBRARY_EXPORT(traceShadowAccumulate)(count(), records(), &shadow, state()), !blocked);

@@ -47,6 +47,9 @@ class LayeredShaderComputation : public ColorOperationComputation {
 
     std::optional<bool> earlyAnswer() const { return ended ? std::optional<bool>(endAnswer) : std::nullopt; }
 
+    // The layer loop ends on a false evaluate or compute.
+    static constexpr bool inputLoopNeedsCompute = true;
+
     // A negative count is no layers; layers past the block end the loop.
     int inputCount() const { return ended ? 0 : std::max(layerCount, 0); }
 
