@@ -1,14 +1,13 @@
 // The library's dynamic symbol table against the checked-in list of its
 // exports: every built export is there, nothing else is, and what the list
 // marks as not built yet is absent.
-#include "exr_readback.h"
+#include "library_exports.h"
 #include "library_path.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,24 +26,18 @@ std::vector<std::string> listedNames(const char* path) {
     return names;
 }
 
-// The names of the library's dynamic symbols that nm lists with `selection`
-// (--defined-only, --undefined-only), without symbol versions.
-std::vector<std::string> dynamicSymbols(const char* selection) {
-    std::istringstream table(vorn::test::commandOutput(std::string(VORN_NM) + " -D " + selection + " '" +
-                                                       VORN_LIBRARY_PATH + "'"));
-    std::vector<std::string> names;
-    // The name ends each line.
-    for (std::string line; std::getline(table, line);) {
-        const std::string name = line.substr(line.find_last_of(' ') + 1);
-        names.push_back(name.substr(0, name.find('@')));
-    }
-    return names;
+// The library's dynamic symbol table.
+vorn::cli::LibraryExports symbolTable() {
+    vorn::cli::LibraryExports table;
+    std::string error;
+    EXPECT_TRUE(vorn::cli::readLibraryExports(VORN_LIBRARY_PATH, table, error)) << error;
+    return table;
 }
 
-// What the toolchain adds to the table: the address sanitizer's markers and
-// the type information of standard-library classes that a debug build emits.
+// What the toolchain adds to the table: the type information of
+// standard-library classes that a debug build emits.
 bool isToolchainSymbol(const std::string& name) {
-    return name.rfind("__odr_asan", 0) == 0 || name.rfind("_ZTISt", 0) == 0 || name.rfind("_ZTSSt", 0) == 0;
+    return name.rfind("_ZTISt", 0) == 0 || name.rfind("_ZTSSt", 0) == 0;
 }
 
 TEST(LibraryExports, TheSymbolTableHoldsTheListedExportsThatAreBuiltAndNothingElse) {
@@ -56,8 +49,9 @@ TEST(LibraryExports, TheSymbolTableHoldsTheListedExportsThatAreBuiltAndNothingEl
     for (const std::string& name : notBuilt) {
         EXPECT_EQ(listedSet.count(name), 1u) << name << " is marked not built but is no export";
     }
-    const std::vector<std::string> symbols = dynamicSymbols("--defined-only");
-    const std::set<std::string> exported(symbols.begin(), symbols.end());
+    const vorn::cli::LibraryExports table = symbolTable();
+    std::set<std::string> exported(table.functions.begin(), table.functions.end());
+    exported.insert(table.data.begin(), table.data.end());
     ASSERT_FALSE(exported.empty());
     for (const std::string& name : listed) {
         if (notBuiltSet.count(name) == 0) {
@@ -77,7 +71,7 @@ TEST(LibraryExports, TheSymbolTableHoldsTheListedExportsThatAreBuiltAndNothingEl
 // exception (throwing, the standard library's throw helpers, the operator new
 // that throws). Its messages use kelo::reportError and kelo::reportWarning.
 TEST(LibraryExports, TheLibraryStartsNoException) {
-    const std::vector<std::string> imported = dynamicSymbols("--undefined-only");
+    const std::vector<std::string> imported = symbolTable().imports;
     ASSERT_FALSE(imported.empty());
     for (const std::string& name : imported) {
         const bool starts = name == "__cxa_throw" || name == "__cxa_allocate_exception" || name == "_Znwm" ||

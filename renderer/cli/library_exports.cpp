@@ -66,23 +66,25 @@ bool readLibraryExports(const std::string& path, LibraryExports& exports, std::s
             break;
         }
         const auto binding = ELF64_ST_BIND(symbol.st_info);
-        if (symbol.st_shndx == SHN_UNDEF || (binding != STB_GLOBAL && binding != STB_WEAK)) {
+        if (binding != STB_GLOBAL && binding != STB_WEAK) {
             continue;
         }
-        const auto type = ELF64_ST_TYPE(symbol.st_info);
         std::string name = symbolName(file, strings, symbol.st_name);
-        // Names a sanitizer build adds (__odr_asan.*, __asan_*) are not the library's.
-        if (name.rfind("__", 0) == 0) {
+        const auto type = ELF64_ST_TYPE(symbol.st_info);
+        if (symbol.st_shndx == SHN_UNDEF) {
+            exports.imports.push_back(std::move(name));
+        } else if (name.rfind("__", 0) == 0) {
+            // Names a sanitizer build adds (__odr_asan.*, __asan_*) are not the library's.
             continue;
-        }
-        if (type == STT_FUNC) {
+        } else if (type == STT_FUNC) {
             exports.functions.push_back(std::move(name));
         } else if (type == STT_OBJECT) {
             exports.data.push_back(std::move(name));
         }
     }
-    std::sort(exports.functions.begin(), exports.functions.end());
-    std::sort(exports.data.begin(), exports.data.end());
+    for (auto* names : {&exports.functions, &exports.data, &exports.imports}) {
+        std::sort(names->begin(), names->end());
+    }
     return true;
 }
 

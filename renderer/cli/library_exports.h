@@ -9,6 +9,7 @@ namespace vorn::cli {
 struct LibraryExports {
     std::vector<std::string> functions; // defined global functions, sorted
     std::vector<std::string> data;      // defined global data, sorted
+    std::vector<std::string> imports;   // what it takes from other libraries, sorted
 };
 
 // Reads the ELF file at `path`; false with a message in `error` when it cannot.
