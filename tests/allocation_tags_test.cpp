@@ -1,6 +1,6 @@
-// The tags of the shader objects' allocations: each built shader's instance
-// object is allocated under the file and line that keloAllocationTags.h lists
-// for its export.
+// The tags of the allocations that keloAllocationTags.h lists: each built
+// shader's instance object under the file and line listed for its export, and
+// the area light's data.
 #include "host_test.h"
 #include "keloAllocationTags.h"
 
@@ -28,6 +28,15 @@ TEST_F(AllocationTagsTest, EachBuiltShadersObjectCarriesItsListedTag) {
         exitShader(shader);
     }
     EXPECT_GE(built, 15) << "Lambert, the ten pass shaders and the four write-to-buffer shaders";
+}
+
+TEST_F(AllocationTagsTest, TheAreaLightsDataCarriesItsListedTag) {
+    const std::vector<unsigned char> zeroBlock(4096, 0);
+    createShader("keloVornAreaLight", zeroBlock.data(), zeroBlock.size());
+    const std::vector<vorn::host::LiveBlock> live = host().memory().liveBlocks();
+    ASSERT_EQ(live.size(), 1u) << host().memory().leakReport();
+    EXPECT_EQ(live[0].file, kelo::allocationTags::areaLightData.file);
+    EXPECT_EQ(live[0].line, kelo::allocationTags::areaLightData.line);
 }
 
 } // namespace

@@ -15,9 +15,6 @@ namespace {
 
 using kelo::readParameter;
 
-// Allocation tag: the source file, relative to the repository.
-constexpr const char* sourceFile = "KeloShaderSDK/shaders/keloVornAreaLight.cpp";
-
 AreaLightData** userSlot(miState* state) {
     void** slot = nullptr;
     if (!mi_query(miQ_FUNC_USERPTR, state, 0, &slot) || slot == nullptr) {
@@ -90,8 +87,8 @@ KELO_C_EXPORT void keloVornAreaLight_init(miState* state, const AreaLightParamet
     if (slot == nullptr) {
         return;
     }
-    auto* data =
-        static_cast<AreaLightData*>(mi_mem_int_allocate(sourceFile, __LINE__, sizeof(AreaLightData)));
+    const kelo::AllocationTag& tag = kelo::allocationTags::areaLightData;
+    auto* data = static_cast<AreaLightData*>(mi_mem_int_allocate(tag.file, tag.line, sizeof(AreaLightData)));
     if (data != nullptr) {
         fillAreaLightData(state, *data);
     }
@@ -103,7 +100,8 @@ KELO_C_EXPORT void keloVornAreaLight_exit(miState* state, const AreaLightParamet
     if (slot == nullptr || *slot == nullptr) {
         return;
     }
-    mi_mem_int_release(sourceFile, __LINE__, *slot);
+    const kelo::AllocationTag& tag = kelo::allocationTags::areaLightDataRelease;
+    mi_mem_int_release(tag.file, tag.line, *slot);
     *slot = nullptr;
 }
 

@@ -21,8 +21,8 @@ struct ObjectAllocationTag {
 namespace allocationTags {
 
 inline constexpr AllocationTag gradientNoiseTable{"KeloShaderSDK/SDK/noiseAndRamps/keloNoise.cpp", 104};
-inline constexpr AllocationTag areaLightData{"KeloShaderSDK/shaders/keloVornLight.cpp", 1775};
-inline constexpr AllocationTag areaLightDataRelease{"KeloShaderSDK/shaders/keloVornLight.cpp", 1819};
+inline constexpr AllocationTag areaLightData{"KeloShaderSDK/shaders/keloVornAreaLight.cpp", 1775};
+inline constexpr AllocationTag areaLightDataRelease{"KeloShaderSDK/shaders/keloVornAreaLight.cpp", 1819};
 
 // The object of each shader family's instances.
 inline constexpr ObjectAllocationTag objects[] = {
