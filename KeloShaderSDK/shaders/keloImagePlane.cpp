@@ -87,7 +87,7 @@ class ImagePlaneClass
             return true;
         }
         if (base == nullptr) {
-            keloWarning("vorn_imageplane(): Internal state error.");
+            kelo::reportWarning("vorn_imageplane(): Internal state error.");
             return false;
         }
         const bool bitWasSet = (base->flags & VORN_BIT_IMAGEPLANE) != 0;

@@ -15,7 +15,6 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <vector>
 
 namespace {
 
@@ -186,6 +185,14 @@ struct SlotPass {
     miColor value;
 };
 
+// The passes of one call, on the call stack.
+struct SlotPasses {
+    SlotPass entries[13];
+    int count;
+    const SlotPass* begin() const { return entries; }
+    const SlotPass* end() const { return entries + count; }
+};
+
 miColor rgbSum(std::initializer_list<miColor> colours) {
     miColor sum{0.0f, 0.0f, 0.0f, 1.0f};
     for (const miColor& c : colours) {
@@ -194,36 +201,37 @@ miColor rgbSum(std::initializer_list<miColor> colours) {
     return sum;
 }
 
-std::vector<SlotPass> slotPasses(const MiaOutputRecord& out, bool callbacks,
-                                 const miColor& secondKindAverage) {
+SlotPasses slotPasses(const MiaOutputRecord& out, bool callbacks, const miColor& secondKindAverage) {
     const miColor* slot = out.slots;
     const miColor secondKind{slot[13].r - secondKindAverage.r, slot[13].g - secondKindAverage.g,
                              slot[13].b - secondKindAverage.b, 1.0f};
     if (callbacks) {
         const miColor beauty = rgbSum({secondKind, slot[16], slot[7], slot[10], slot[20]});
-        return {{PASS_BEAUTY, beauty},
-                {PASS_BEAUTY_NO_SHADOW, beauty},
-                {PASS_DIFFUSE_MATERIAL_COLOR, slot[3]},
-                {PASS_INDIRECT, rgbSum({secondKind, slot[16]})},
-                {PASS_REFLECTION, slot[7]},
-                {PASS_REFRACTION, slot[10]},
-                {PASS_INCANDESCENCE, slot[20]},
-                {PASS_REFLECTED_COLOR, slot[9]},
-                {PASS_TRANSPARENCY_COLOR, slot[12]}};
+        return {{{PASS_BEAUTY, beauty},
+                 {PASS_BEAUTY_NO_SHADOW, beauty},
+                 {PASS_DIFFUSE_MATERIAL_COLOR, slot[3]},
+                 {PASS_INDIRECT, rgbSum({secondKind, slot[16]})},
+                 {PASS_REFLECTION, slot[7]},
+                 {PASS_REFRACTION, slot[10]},
+                 {PASS_INCANDESCENCE, slot[20]},
+                 {PASS_REFLECTED_COLOR, slot[9]},
+                 {PASS_TRANSPARENCY_COLOR, slot[12]}},
+                9};
     }
-    return {{PASS_BEAUTY, slot[0]},
-            {PASS_BEAUTY_NO_SHADOW, slot[0]},
-            {PASS_DIFFUSE_MATERIAL_COLOR, slot[3]},
-            {PASS_DIFFUSE, slot[1]},
-            {PASS_SPECULAR, slot[4]},
-            {PASS_INDIRECT, slot[16]},
-            {PASS_DIRECT_IRRADIANCE, slot[2]},
-            {PASS_REFLECTION, slot[7]},
-            {PASS_REFRACTION, slot[10]},
-            {PASS_INCANDESCENCE, slot[20]},
-            {PASS_TRANSLUCENCE, slot[13]},
-            {PASS_REFLECTED_COLOR, slot[9]},
-            {PASS_TRANSPARENCY_COLOR, slot[12]}};
+    return {{{PASS_BEAUTY, slot[0]},
+             {PASS_BEAUTY_NO_SHADOW, slot[0]},
+             {PASS_DIFFUSE_MATERIAL_COLOR, slot[3]},
+             {PASS_DIFFUSE, slot[1]},
+             {PASS_SPECULAR, slot[4]},
+             {PASS_INDIRECT, slot[16]},
+             {PASS_DIRECT_IRRADIANCE, slot[2]},
+             {PASS_REFLECTION, slot[7]},
+             {PASS_REFRACTION, slot[10]},
+             {PASS_INCANDESCENCE, slot[20]},
+             {PASS_TRANSLUCENCE, slot[13]},
+             {PASS_REFLECTED_COLOR, slot[9]},
+             {PASS_TRANSPARENCY_COLOR, slot[12]}},
+            13};
 }
 
 // The adapter of the renderer's "mia_material": it runs the material with a
