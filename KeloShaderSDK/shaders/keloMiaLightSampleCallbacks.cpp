@@ -101,7 +101,7 @@ namespace kelo {
 
 void miaLightSampleBegin(void* context) {
     if (context == nullptr) {
-        keloError("Invalid mia_material callback data at beginning of light sample");
+        kelo::reportError("Invalid mia_material callback data at beginning of light sample");
         return;
     }
     MiaCallbackData& data = *static_cast<MiaCallbackData*>(context);
@@ -123,12 +123,12 @@ void miaLightSampleBegin(void* context) {
 
 void miaLightSample(const void* reported, void* context) {
     if (reported == nullptr || context == nullptr) {
-        keloError("Invalid mia_material callback data during light sample");
+        kelo::reportError("Invalid mia_material callback data during light sample");
         return;
     }
     MiaCallbackData& data = *static_cast<MiaCallbackData*>(context);
     if (data.table == nullptr || data.records == nullptr) {
-        keloError("Invalid framebuffer data during light sample");
+        kelo::reportError("Invalid framebuffer data during light sample");
         return;
     }
     if (renderMode(data.state) == 2 || levelDroppedBack(data)) {
@@ -152,7 +152,7 @@ void miaLightSample(const void* reported, void* context) {
 
 void miaLightSampleEnd(void* context) {
     if (context == nullptr) {
-        keloError("Invalid mia_material callback data at end of light sample");
+        kelo::reportError("Invalid mia_material callback data at end of light sample");
         return;
     }
     MiaCallbackData& data = *static_cast<MiaCallbackData*>(context);
