@@ -161,24 +161,6 @@ float expectShadowPassIsTheRemovedLight(const ExrReadback& image) {
     return largest;
 }
 
-// Checks in every pixel that the beauty is the eye colour.
-void expectBeautyIsTheEyeColour(const ExrReadback& image) {
-    int mismatches = 0;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            for (char c : {'R', 'G', 'B'}) {
-                const float beauty = channel(image, "beauty", c, x, y);
-                const float eye = channel(image, "rgba", c, x, y);
-                if (std::fabs(beauty - eye) > 1e-4f && ++mismatches <= 5) {
-                    ADD_FAILURE() << "beauty " << c << " at " << x << ", " << y << ": " << beauty << ", eye "
-                                  << eye;
-                }
-            }
-        }
-    }
-    EXPECT_EQ(mismatches, 0);
-}
-
 float largestRed(const ExrReadback& image, const std::string& layer) {
     const std::vector<float>& red = image.pixels.at(layer + ".R");
     return *std::max_element(red.begin(), red.end());
@@ -308,7 +290,7 @@ TEST(LightRender, AnOccluderWithoutAShadowShaderShadowsEveryPassAsTheImage) {
         const Rendered rendered = render(groundScene(scene));
         ASSERT_TRUE(rendered.ok);
         const ExrReadback& image = rendered.image;
-        expectBeautyIsTheEyeColour(image);
+        vorn::test::expectBeautyIsTheColour(image);
         EXPECT_GT(expectShadowPassIsTheRemovedLight(image), 0.5f) << "the roof shadows the sun";
         EXPECT_NEAR(channel(image, "diffuseSun", 'R', shadowedColumn, 4), 0.0f, 1e-6f)
             << "no sun under the roof";
@@ -330,7 +312,7 @@ TEST(LightRender, AForeignLightLeavesTheShadowPassesBlack) {
         EXPECT_EQ(largestRed(image, layer), 0.0f) << layer;
     }
     expectShadowPassIsTheRemovedLight(image);
-    expectBeautyIsTheEyeColour(image);
+    vorn::test::expectBeautyIsTheColour(image);
 }
 
 // The demo scene: Lambert objects under the sun and the sky, with every shadow pass.

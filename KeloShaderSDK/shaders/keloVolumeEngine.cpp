@@ -259,7 +259,7 @@ class SampleArray {
             element = below;
         }
         if (corrupted) {
-            keloWarning("vorn_volumeengine(): Volume samples stack got corrupted.");
+            kelo::reportWarning("vorn_volumeengine(): Volume samples stack got corrupted.");
         }
         stack.top = nullptr;
         stack.count = 0;
@@ -432,7 +432,7 @@ bool VolumeEngineClass::operator()(miColor* result, miState* callState,
     FrameBufferRecord* records = nullptr;
     const miUint count = getFrameBufferInfo(callState, &table, &records);
     if (base == nullptr) {
-        keloWarning("keloVornVolumeEngine(): Internal state error.");
+        kelo::reportWarning("keloVornVolumeEngine(): Internal state error.");
         return false;
     }
     miState* ray = callState;
