@@ -18,6 +18,7 @@
 #include "keloLayeredShader.h"
 #include "keloLightParameters.h"
 #include "keloPassParameters.h"
+#include "keloRampShaderParameters.h"
 #include "keloShadingEngineParameters.h"
 #include "keloShadingMap.h"
 #include "keloShadowParameters.h"
@@ -87,6 +88,8 @@
            KELO_ANISOTROPIC_PARAMETERS)                                                                      \
     SHADER(keloVornHairTubeShader, KELO_RESULT_TEXT(KELO_SURFACE_RESULT_FIELDS), HairTubeShaderParameters,   \
            KELO_HAIR_TUBE_PARAMETERS)                                                                        \
+    SHADER(keloVornRampShader, KELO_RESULT_TEXT(KELO_SURFACE_RESULT_FIELDS), RampShaderParameters,           \
+           KELO_RAMP_SHADER_PARAMETERS)                                                                      \
     /* Colour utilities, blend and the layered shader. */                                                    \
     SHADER(keloVornClamp, "color", ClampParameters, KELO_CLAMP_PARAMETERS)                                   \
     SHADER(keloVornContrast, "vector", ContrastParameters, KELO_CONTRAST_PARAMETERS)                         \
