@@ -5,68 +5,46 @@
 // highlight; per-light diffuse records of a light-angle ramp add up to the
 // diffuse pass; a material without a matte-opacity mode writes only the
 // passes that need no matte.
-#include "render_run.h"
+#include "light_scene_render.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
-#include <vector>
 
 namespace {
 
+using vorn::test::expectLayerIsTheSum;
 using vorn::test::ExrReadback;
+using vorn::test::largestValue;
 using vorn::test::renderSceneFile;
+using vorn::test::renderSceneText;
 using vorn::test::ScratchDirectory;
 using Rendered = vorn::test::RenderedScene;
 
-const char* const rgb[] = {".R", ".G", ".B"};
-
-float sumOf(const ExrReadback& image, const std::vector<std::string>& layers, const char* channel, int x,
-            int y) {
-    float sum = 0.0f;
-    for (const std::string& layer : layers) {
-        sum += image.at(layer + channel, x, y);
-    }
-    return sum;
-}
-
-// Counts the pixels and channels where `expected(x, y, channel)` is not within
-// 1e-4 of layer `total`, failing for the first few; pixels where `skip` holds
-// are left out.
-template <typename Expected, typename Skip>
-int mismatches(const ExrReadback& image, const std::string& total, Expected expected, Skip skip) {
+// The beauty against its components wherever the surface is opaque: the
+// diffuse pass is the light reaching the surface, before its transparency.
+int opaqueComponentMismatches(const ExrReadback& image) {
     int count = 0;
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
-            if (skip(x, y)) {
+            if (image.at("transparency.R", x, y) > 0.0f) {
                 continue;
             }
-            for (const char* c : rgb) {
-                const float want = expected(x, y, c);
-                const float got = image.at(total + c, x, y);
-                if (!(std::fabs(got - want) <= 1e-4f) && ++count <= 5) {
-                    ADD_FAILURE() << total << c << " at " << x << ", " << y << ": " << got << " against "
-                                  << want;
+            for (const char* c : {".R", ".G", ".B"}) {
+                float sum = 0.0f;
+                for (const char* part : {"diffuse", "specular", "reflection", "incandescence"}) {
+                    sum += image.at(std::string(part) + c, x, y);
+                }
+                const float beauty = image.at(std::string("beauty") + c, x, y);
+                if (!(std::fabs(beauty - sum) <= 1e-4f) && ++count <= 5) {
+                    ADD_FAILURE() << "beauty" << c << " at " << x << ", " << y << ": " << beauty << ", parts "
+                                  << sum;
                 }
             }
         }
     }
     return count;
-}
-
-int sumMismatches(const ExrReadback& image, const std::string& total, const std::vector<std::string>& parts) {
-    return mismatches(
-        image, total, [&](int x, int y, const char* c) { return sumOf(image, parts, c, x, y); },
-        [](int, int) { return false; });
-}
-
-float largest(const ExrReadback& image, const std::string& channel) {
-    float m = 0.0f;
-    for (float v : image.pixels.at(channel)) {
-        m = std::fmax(m, v);
-    }
-    return m;
 }
 
 TEST(RampRender, TheDemoScenesPassesAgreeWithItsImage) {
@@ -81,26 +59,12 @@ TEST(RampRender, TheDemoScenesPassesAgreeWithItsImage) {
     }
     for (const char* layer : {"shadow", "specularKey", "specularFill", "diffuseKey", "diffuseFill",
                               "reflection", "incandescence", "translucence", "transparency"}) {
-        EXPECT_GT(largest(image, std::string(layer) + ".R"), 0.05f) << layer;
+        EXPECT_GT(largestValue(image, layer), 0.05f) << layer;
     }
-    EXPECT_EQ(mismatches(
-                  image, "shadow",
-                  [&](int x, int y, const char* c) {
-                      return image.at(std::string("beautyNoShadow") + c, x, y) -
-                             image.at(std::string("beauty") + c, x, y);
-                  },
-                  [](int, int) { return false; }),
-              0);
-    EXPECT_EQ(sumMismatches(image, "beauty", {"rgba"}), 0);
-    EXPECT_EQ(sumMismatches(image, "specular", {"specularKey", "specularFill"}), 0);
-    // The diffuse pass is the light reaching the surface, before its transparency.
-    EXPECT_EQ(mismatches(
-                  image, "beauty",
-                  [&](int x, int y, const char* c) {
-                      return sumOf(image, {"diffuse", "specular", "reflection", "incandescence"}, c, x, y);
-                  },
-                  [&](int x, int y) { return image.at("transparency.R", x, y) > 0.0f; }),
-              0);
+    EXPECT_EQ(expectLayerIsTheSum(image, "shadow", {{"beautyNoShadow", 1.0f}, {"beauty", -1.0f}}), 0);
+    EXPECT_EQ(expectLayerIsTheSum(image, "beauty", {{"rgba", 1.0f}}), 0);
+    EXPECT_EQ(expectLayerIsTheSum(image, "specular", {{"specularKey", 1.0f}, {"specularFill", 1.0f}}), 0);
+    EXPECT_EQ(opaqueComponentMismatches(image), 0);
 }
 
 // A ramp sphere under two lights with a record of each; `material` replaces
@@ -154,34 +118,25 @@ std::string twoLightScene(const std::string& material) {
 })";
 }
 
-Rendered renderText(const ScratchDirectory& scratch, const std::string& text) {
-    return renderSceneFile(scratch, scratch.write("scene.json", text), "scene");
-}
-
 TEST(RampRender, PerLightDiffuseRecordsOfALightAngleRampAddUpToTheDiffusePass) {
-    ScratchDirectory scratch;
-    const Rendered rendered =
-        renderText(scratch, twoLightScene(R"(, "matteOpacityMode": 1, "matteOpacity": 1)"));
+    const Rendered rendered = renderSceneText(twoLightScene(R"(, "matteOpacityMode": 1, "matteOpacity": 1)"));
     ASSERT_TRUE(rendered.ok);
     const ExrReadback& image = rendered.image;
-    EXPECT_GT(largest(image, "diffuseKey.R"), 0.05f);
-    EXPECT_GT(largest(image, "diffuseFill.B"), 0.05f);
-    EXPECT_EQ(sumMismatches(image, "diffuse", {"diffuseKey", "diffuseFill"}), 0);
-    EXPECT_EQ(sumMismatches(image, "beauty", {"diffuse", "specular"}), 0);
+    EXPECT_GT(largestValue(image, "diffuseKey"), 0.05f);
+    EXPECT_GT(largestValue(image, "diffuseFill"), 0.05f);
+    EXPECT_EQ(expectLayerIsTheSum(image, "diffuse", {{"diffuseKey", 1.0f}, {"diffuseFill", 1.0f}}), 0);
+    EXPECT_EQ(expectLayerIsTheSum(image, "beauty", {{"diffuse", 1.0f}, {"specular", 1.0f}}), 0);
 }
 
 TEST(RampRender, WithoutAMatteOpacityModeOnlyTheLightAndNormalPassesAreWritten) {
-    ScratchDirectory scratch;
-    const Rendered rendered = renderText(scratch, twoLightScene(R"(, "matteOpacityMode": 0)"));
+    const Rendered rendered = renderSceneText(twoLightScene(R"(, "matteOpacityMode": 0)"));
     ASSERT_TRUE(rendered.ok);
     const ExrReadback& image = rendered.image;
     for (const char* layer : {"irradiance", "lambertFactor", "normal"}) {
-        EXPECT_GT(largest(image, std::string(layer) + ".R"), 0.05f) << layer;
+        EXPECT_GT(largestValue(image, layer), 0.05f) << layer;
     }
     for (const char* layer : {"beauty", "diffuse", "diffuseKey", "specular", "shadow", "beautyNoShadow"}) {
-        for (const char* c : rgb) {
-            EXPECT_EQ(largest(image, std::string(layer) + c), 0.0f) << layer << c;
-        }
+        EXPECT_EQ(largestValue(image, layer), 0.0f) << layer;
     }
 }
 

@@ -78,26 +78,12 @@ miScalar compute_blinn_specular(miScalar dotNL, miScalar dotNV, const miVector* 
     if (L == nullptr || N == nullptr || state == nullptr) {
         return 0.0f;
     }
-    const miVector H = kelo::normalised(*L - state->dir);
-    const miScalar VH = -kelo::dot(state->dir, H);
-    const miScalar NH = kelo::dot(H, *N);
-
-    miScalar k = eccentricity * eccentricity - 1.0f;
-    if (std::fabs(k) < VORN_EPS) {
-        k = VORN_EPS;
-    }
-    const miScalar c = 1.0f / k;
-    const miScalar D = (c + 1.0f) / (NH * NH + c);
-
-    const miScalar g = 2.0f * NH;
-    const miScalar m = std::fmin(dotNL, dotNV);
-    const miScalar G = VH > g * m ? g * m / (VH * dotNV) : 1.0f / dotNV;
-
-    const miScalar x = (1.0f - VH) * (1.0f - VH) * (1.0f - VH);
+    const kelo::BlinnLobe lobe = kelo::blinnLobe(dotNL, dotNV, *L, eccentricity, *N, *state);
+    const miScalar x = (1.0f - lobe.VH) * (1.0f - lobe.VH) * (1.0f - lobe.VH);
     const miScalar F = (1.0f - x) * rollOff + x;
     // Grazing views (dotNV 0) and eccentricity 0 facing the light (0 / 0 in D)
     // give no finite highlight, and none is returned.
-    return highlightForRay(F * G * D * D, nonEyeFactor, state);
+    return highlightForRay(F * lobe.value, nonEyeFactor, state);
 }
 
 miScalar compute_hairtubeshader_specular(miScalar power, const miVector* L, const miVector* D,
@@ -109,3 +95,26 @@ miScalar compute_hairtubeshader_specular(miScalar power, const miVector* L, cons
     const miScalar x = kelo::clamp(std::fabs(kelo::dot(*T, *L) - kelo::dot(*T, *D)) * 0.5f, 0.0f, 1.0f);
     return std::pow((2.0f * x - 3.0f) * x * x + 1.0f, power);
 }
+
+namespace kelo {
+
+BlinnLobe blinnLobe(miScalar dotNL, miScalar dotNV, const miVector& L, miScalar eccentricity,
+                    const miVector& N, const miState& state) {
+    const miVector H = kelo::normalised(L - state.dir);
+    const miScalar VH = -kelo::dot(state.dir, H);
+    const miScalar NH = kelo::dot(H, N);
+
+    miScalar k = eccentricity * eccentricity - 1.0f;
+    if (std::fabs(k) < VORN_EPS) {
+        k = VORN_EPS;
+    }
+    const miScalar c = 1.0f / k;
+    const miScalar D = (c + 1.0f) / (NH * NH + c);
+
+    const miScalar g = 2.0f * NH;
+    const miScalar m = std::fmin(dotNL, dotNV);
+    const miScalar G = VH > g * m ? g * m / (VH * dotNV) : 1.0f / dotNV;
+    return {G * D * D, VH};
+}
+
+} // namespace kelo

@@ -28,3 +28,17 @@ KELO_C_EXPORT miScalar compute_blinn_specular(miScalar dotNL, miScalar dotNV, co
 // Hair highlight along the tangent T, for light direction L and ray direction D.
 KELO_C_EXPORT miScalar compute_hairtubeshader_specular(miScalar power, const miVector* L, const miVector* D,
                                                        const miVector* T);
+
+namespace kelo {
+
+// The Blinn lobe before its Fresnel term: G x D^2 of the Trowbridge-Reitz
+// distribution of the eccentricity and the geometric attenuation, for light
+// direction L, view dotNV and the state's ray; and V.H of the half vector.
+struct BlinnLobe {
+    miScalar value;
+    miScalar VH;
+};
+BlinnLobe blinnLobe(miScalar dotNL, miScalar dotNV, const miVector& L, miScalar eccentricity,
+                    const miVector& N, const miState& state);
+
+} // namespace kelo

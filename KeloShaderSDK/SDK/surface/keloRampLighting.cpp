@@ -21,7 +21,6 @@ constexpr miScalar terminatorEnd = 0.15f;
 constexpr miScalar terminatorSlope = 10.0f;
 // Views this close to grazing get no highlight.
 constexpr miScalar grazingView = 1e-5f;
-constexpr miScalar eccentricityEpsilon = 1e-5f;
 constexpr miScalar shadowAmountEpsilon = 1e-5f;
 constexpr miScalar brightnessEpsilon = 1e-5f;
 
@@ -136,24 +135,9 @@ miScalar rampSpecular(miScalar dotNL, miScalar dotNV, const miVector& Ldir, cons
     if (state == nullptr || !(dotNV > grazingView)) {
         return 0.0f;
     }
-    const miVector toLight = Ldir - state->dir;
-    const miScalar length = kelo::length(toLight);
-    const miVector H = length > 0.0f ? toLight * (1.0f / length) : toLight;
-    const miScalar VH = -kelo::dot(state->dir, H);
-    const miScalar NH = kelo::dot(H, N);
-
-    miScalar x = highlight.eccentricity * highlight.eccentricity - 1.0f;
-    if (std::fabs(x) < eccentricityEpsilon) {
-        x = eccentricityEpsilon;
-    }
-    const miScalar c = 1.0f / x;
-    const miScalar D = (c + 1.0f) / (NH * NH + c);
-
-    const miScalar g = 2.0f * NH;
-    const miScalar nearer = std::fmin(dotNL, dotNV);
-    const miScalar G = VH > g * nearer ? g * nearer / (VH * dotNV) : 1.0f / dotNV;
-
-    miScalar s = highlight.specularity * highlight.rollOff * G * D * D;
+    // The roll-off ramp stands in for the Fresnel term.
+    const BlinnLobe lobe = blinnLobe(dotNL, dotNV, Ldir, highlight.eccentricity, N, *state);
+    miScalar s = highlight.specularity * highlight.rollOff * lobe.value;
     if (state->type == miRAY_EYE) {
         s *= highlight.eyeRayFactor;
     }
