@@ -25,26 +25,14 @@ using Rendered = vorn::test::RenderedScene;
 // The beauty against its components wherever the surface is opaque: the
 // diffuse pass is the light reaching the surface, before its transparency.
 int opaqueComponentMismatches(const ExrReadback& image) {
-    int count = 0;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            if (image.at("transparency.R", x, y) > 0.0f) {
-                continue;
-            }
-            for (const char* c : {".R", ".G", ".B"}) {
-                float sum = 0.0f;
-                for (const char* part : {"diffuse", "specular", "reflection", "incandescence"}) {
-                    sum += image.at(std::string(part) + c, x, y);
-                }
-                const float beauty = image.at(std::string("beauty") + c, x, y);
-                if (!(std::fabs(beauty - sum) <= 1e-4f) && ++count <= 5) {
-                    ADD_FAILURE() << "beauty" << c << " at " << x << ", " << y << ": " << beauty << ", parts "
-                                  << sum;
-                }
-            }
+    return vorn::test::countMismatches(image, "beauty from its components", [&](int x, int y, const char* c) {
+        float sum = 0.0f;
+        for (const char* part : {"diffuse", "specular", "reflection", "incandescence"}) {
+            sum += image.at(std::string(part) + c, x, y);
         }
-    }
-    return count;
+        return image.at("transparency.R", x, y) > 0.0f ||
+               std::fabs(image.at(std::string("beauty") + c, x, y) - sum) <= 1e-4f;
+    });
 }
 
 TEST(RampRender, TheDemoScenesPassesAgreeWithItsImage) {
@@ -61,8 +49,8 @@ TEST(RampRender, TheDemoScenesPassesAgreeWithItsImage) {
                               "reflection", "incandescence", "translucence", "transparency"}) {
         EXPECT_GT(largestValue(image, layer), 0.05f) << layer;
     }
-    EXPECT_EQ(expectLayerIsTheSum(image, "shadow", {{"beautyNoShadow", 1.0f}, {"beauty", -1.0f}}), 0);
-    EXPECT_EQ(expectLayerIsTheSum(image, "beauty", {{"rgba", 1.0f}}), 0);
+    vorn::test::expectShadowIsTheRemovedLight(image);
+    vorn::test::expectBeautyIsTheColour(image);
     EXPECT_EQ(expectLayerIsTheSum(image, "specular", {{"specularKey", 1.0f}, {"specularFill", 1.0f}}), 0);
     EXPECT_EQ(opaqueComponentMismatches(image), 0);
 }

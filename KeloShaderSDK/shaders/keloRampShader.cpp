@@ -597,7 +597,7 @@ bool RampShaderClass::operator()(SurfaceShaderReturnType* result, miState* callS
     kelo::ResultRoom<SurfaceShaderReturnType> room(result, callState);
     VornBaseState* base = kelo::fetchVornBaseState(callState);
     if (base == nullptr) {
-        keloWarning("vorn_rampshader(): Internal state error.");
+        kelo::reportWarning("vorn_rampshader(): Internal state error.");
         return false;
     }
     // The normal input changes the normal for this call only.
