@@ -233,14 +233,8 @@ class RampSample {
     }
 
     void shadeLight(miTag light, const SampleRamp& rollOff, const SampleRamp& highlightColor) {
-        LightData& data = base_.lightData;
-        data = defaultLightDataArray;
-        data.noShadows = context_.useShadows == 0 ? 1 : 0;
-        shadeSide(light, rollOff, highlightColor);
-        if (state_->primitive != nullptr) {
-            const kelo::BackSide backSide(*state_, data);
-            shadeSide(light, rollOff, highlightColor);
-        }
+        kelo::forEachLightSide(*state_, base_.lightData, context_,
+                               [&] { shadeSide(light, rollOff, highlightColor); });
     }
 
     void shadeSide(miTag light, const SampleRamp& rollOff, const SampleRamp& highlightColor) {

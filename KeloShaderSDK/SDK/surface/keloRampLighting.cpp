@@ -60,11 +60,6 @@ miScalar colorRampPosition(const kelo::RampLightGeometry& geometry, miInteger co
 
 namespace kelo {
 
-TranslucenceBand rampTranslucenceBand(miScalar translucenceDepth) {
-    const miScalar start = TRANSLUCENCE_ANGLE_FAC * translucenceDepth;
-    return {start, std::fmin(TRANSLUCENCE_FADE - start, 1.0f)};
-}
-
 miScalar rampDiffuseWeight(miState* state, miScalar dotNL, const miVector& Ldir, miScalar diffuse,
                            miScalar translucence, miScalar translucenceFocus, miScalar translucenceDepth,
                            miScalar forwardScatter, const miVector* areaQuad, miScalar& translucenceShare) {

@@ -36,13 +36,6 @@ struct RampColorModel {
     bool shadowColoring = false;
 };
 
-// The band above -11.5 x depth over which translucence fades in.
-struct TranslucenceBand {
-    miScalar start;
-    miScalar width;
-};
-TranslucenceBand rampTranslucenceBand(miScalar translucenceDepth);
-
 // The diffuse weight of a light from direction Ldir: dotNL x diffuse, shaped by
 // forward scatter p (below 0.0001 none, at most 0.9999) towards lights behind
 // the surface as the eye sees it, plus the translucence share, which is also

@@ -91,6 +91,20 @@ class BackSide {
     miInteger flipped_;
 };
 
+// Shades each side of one light: its light data reset and told to trace no
+// shadows when the compositing mode needs none, then, when the state has a
+// primitive, the back side.
+template <typename ShadeSide>
+void forEachLightSide(miState& state, LightData& data, const BcContext& context, ShadeSide shadeSide) {
+    data = defaultLightDataArray;
+    data.noShadows = context.useShadows == 0 ? 1 : 0;
+    shadeSide();
+    if (state.primitive != nullptr) {
+        const BackSide backSide(state, data);
+        shadeSide();
+    }
+}
+
 inline miColor withAlpha(const miColor& c, miScalar alpha) {
     return {c.r, c.g, c.b, alpha};
 }
@@ -245,14 +259,7 @@ template <typename S> class SurfaceSample {
     }
 
     void shadeLight(miTag light) {
-        LightData& data = base_.lightData;
-        data = defaultLightDataArray;
-        data.noShadows = context_.useShadows == 0 ? 1 : 0;
-        shadeSide(light);
-        if (state_->primitive != nullptr) {
-            const BackSide backSide(*state_, data);
-            shadeSide(light);
-        }
+        forEachLightSide(*state_, base_.lightData, context_, [&] { shadeSide(light); });
     }
 
     void shadeSide(miTag light) {
