@@ -116,7 +116,7 @@ class RampSample {
                VornBaseState& base, SurfaceShaderReturnType& result, const SampleRamp& colorRamp,
                const miColor& transparency, int hide)
         : shader_(shader), state_(state), paras_(paras), base_(base), result_(result), colorRamp_(colorRamp),
-          transparency_(transparency), hide_(hide), context_(compositingContext(base, state)) {
+          transparency_(transparency), hide_(hide), context_(kelo::compositingContext(base, state)) {
         const kelo::SurfaceFrameBuffers buffers = kelo::surfaceFrameBuffers(state);
         records_ = {state, buffers.records, buffers.table, buffers.count};
         write_ = {shader.writeOperation, shader.writeFlags, shader.writeFactor};
@@ -154,12 +154,6 @@ class RampSample {
     }
 
   private:
-    static BcContext compositingContext(const VornBaseState& base, miState* state) {
-        BcContext context;
-        bc_construct(&context, base.compositingMode, state);
-        return context;
-    }
-
     bool has(miUint component) const { return (context_.componentMask & component) != 0; }
 
     void readInputs() {

@@ -91,6 +91,13 @@ class BackSide {
     miInteger flipped_;
 };
 
+// The compositing decisions of the base state's mode for one sample.
+inline BcContext compositingContext(const VornBaseState& base, miState* state) {
+    BcContext context;
+    bc_construct(&context, base.compositingMode, state);
+    return context;
+}
+
 // Shades each side of one light: its light data reset and told to trace no
 // shadows when the compositing mode needs none, then, when the state has a
 // primitive, the back side.
@@ -178,12 +185,6 @@ template <typename S> class SurfaceSample {
     }
 
   private:
-    static BcContext compositingContext(const VornBaseState& base, miState* state) {
-        BcContext context;
-        bc_construct(&context, base.compositingMode, state);
-        return context;
-    }
-
     bool has(miUint component) const { return (context_.componentMask & component) != 0; }
 
     void prepare() {
