@@ -3,6 +3,7 @@
 #pragma once
 
 #include "keloFrameBufferTypes.h"
+#include "image_source_reader.h"
 #include "light_profile_reader.h"
 #include "shader_declarations.h"
 #include "shapes.h"
@@ -129,6 +130,8 @@ struct OptionsSpec {
     bool motion = false; // the motion switch: objects and the camera move over the shutter
     double shutterOpen = 0.0;
     double shutterClose = 1.0;
+    bool finalGather = false;      // gathered light and occlusion at shaded points
+    miInteger finalGatherRays = 0; // rays of one gathering; 0 the renderer's default
 };
 
 struct SceneDescription {
@@ -142,6 +145,7 @@ struct SceneDescription {
     std::vector<LightProfileSpec> lightProfiles;
     std::vector<ObjectSpec> objects;
     std::vector<VolumeSpec> volumes;
+    std::vector<ImageSourceSpec> imageSources;
 };
 
 } // namespace vorn::scene
