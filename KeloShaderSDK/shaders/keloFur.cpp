@@ -357,8 +357,8 @@ class FurClass : public Material<FurParameters, ShaderHelper<FurParameters>, kel
         const miColor irradiance{x, x, x, 1.0f};
         passes.color(PASS_DIRECT_IRRADIANCE, irradiance, true);
         passes.opaque(PASS_DIRECT_IRRADIANCE_NO_SHADOW, U * x);
-        passes.color(PASS_IRRADIANCE_SHADOW, irradiance, true, &U);
-        passes.scalar(PASS_IRRADIANCE_SHADOW_LUMINANCE, kelo::luminance(irradiance), true, &U);
+        passes.color(PASS_IRRADIANCE_SHADOW, irradiance, true);
+        passes.scalar(PASS_IRRADIANCE_SHADOW_LUMINANCE, kelo::luminance(irradiance), true);
         const miColor d = in.diffuse * x;
         passes.opaque(PASS_DIFFUSE, d, true);
         passes.opaque(PASS_DIFFUSE_NO_SHADOW, d * U);
@@ -377,8 +377,8 @@ class FurClass : public Material<FurParameters, ShaderHelper<FurParameters>, kel
         const miColor b = d + h;
         passes.opaque(PASS_BEAUTY, b, true);
         passes.opaque(PASS_BEAUTY_NO_SHADOW, b * U);
-        passes.opaque(PASS_SHADOW, b, true, &U);
-        passes.scalar(PASS_SHADOW_LUMINANCE, 0.3f * b.r + 0.59f * b.g + 0.11f * b.b, true, &U);
+        passes.opaque(PASS_SHADOW, b, true);
+        passes.scalar(PASS_SHADOW_LUMINANCE, 0.3f * b.r + 0.59f * b.g + 0.11f * b.b, true);
         return sl;
     }
 

@@ -159,8 +159,8 @@ class HairShaderClass
             const miColor irradiance{dotNL, dotNL, dotNL, 1.0f};
             passes.color(PASS_DIRECT_IRRADIANCE, irradiance, true);
             passes.opaque(PASS_DIRECT_IRRADIANCE_NO_SHADOW, U * dotNL);
-            passes.color(PASS_IRRADIANCE_SHADOW, irradiance, true, &U);
-            passes.scalar(PASS_IRRADIANCE_SHADOW_LUMINANCE, dotNL, true, &U);
+            passes.color(PASS_IRRADIANCE_SHADOW, irradiance, true);
+            passes.scalar(PASS_IRRADIANCE_SHADOW_LUMINANCE, dotNL, true);
         }
         const miScalar w =
             (light.isAmbient != 0 ? 1.0f : 0.0f) + 1.0f - (dotOf(L, in.view) + 1.0f) * in.backWeight;
@@ -178,8 +178,8 @@ class HairShaderClass
             sums.specular = sums.specular + Lc * h;
         }
         const miColor b = (d + h) * in.opacity;
-        passes.opaque(PASS_SHADOW, b, true, &U);
-        passes.scalar(PASS_SHADOW_LUMINANCE, 0.3f * b.r + 0.59f * b.g + 0.11f * b.b, true, &U);
+        passes.opaque(PASS_SHADOW, b, true);
+        passes.scalar(PASS_SHADOW_LUMINANCE, 0.3f * b.r + 0.59f * b.g + 0.11f * b.b, true);
         passes.opaque(PASS_BEAUTY, b, true);
         passes.opaque(PASS_BEAUTY_NO_SHADOW, b * U);
     }

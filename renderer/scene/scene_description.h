@@ -7,6 +7,7 @@
 #include "light_profile_reader.h"
 #include "shader_declarations.h"
 #include "shapes.h"
+#include "strands.h"
 #include "traced_scene.h"
 #include "transform_reader.h"
 
@@ -76,7 +77,7 @@ struct CameraSpec {
 // One element of a user-data chain: its words, the magic first.
 using UserDataBlock = std::vector<uint32_t>;
 
-enum class ShapeKind { sphere, plane, mesh };
+enum class ShapeKind { sphere, plane, mesh, strands };
 
 struct ObjectSpec {
     std::string name;
@@ -84,6 +85,7 @@ struct ObjectSpec {
     geometry::Sphere sphere;
     geometry::Plane plane;
     geometry::Mesh mesh;
+    geometry::Strands strands;
     std::string material;
     Transform transform{};
     std::optional<Transform> motionTransform; // object to world at time 1

@@ -144,9 +144,10 @@ void checkLightObjects(const JsonNode& root, const SceneDescription& scene) {
     for (size_t k = 0; k < scene.lights.size(); ++k) {
         const std::string& name = scene.lights[k].shapeObject;
         for (const ObjectSpec& object : scene.objects) {
-            if (!name.empty() && object.name == name && object.kind == ShapeKind::plane) {
+            const bool surface = object.kind == ShapeKind::sphere || object.kind == ShapeKind::mesh;
+            if (!name.empty() && object.name == name && !surface) {
                 root.require("lights").elements()[k].require("area").require("object").fail(
-                    "an object shape is a sphere or a mesh, and \"" + name + "\" is a plane");
+                    "an object shape is a sphere or a mesh, and \"" + name + "\" is not");
             }
         }
     }
