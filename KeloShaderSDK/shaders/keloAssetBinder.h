@@ -5,7 +5,7 @@
 
 #define KELO_ASSET_BINDER_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                               \
     KELO_MATERIAL_HEAD(FIELD, ctx)                                                                           \
-    FIELD(ctx, shader, material) /* the bound material shader, read as stored */                                  \
+    FIELD(ctx, shader, material) /* the bound material shader, read as stored */                             \
     FIELD(ctx, integer,                                                                                      \
           matteOpacityMode) /* 0 no matte, 1 constant, 2 scaled by 1 - alpha, other unwritten */             \
     FIELD(ctx, scalar, matteOpacity)                                                                         \

@@ -24,6 +24,7 @@ struct Hit {
     Vec3 geometricNormal; // unit, facing where the shape's outside is
     Vec3 normal;          // interpolated shading normal, unit
     Vec3 uv;              // texture coordinate of texture space 0
+    Vec3 tangent;         // along a strand, unit (strands only)
     float bary[3] = {1, 0, 0};
 
     bool found() const { return t < std::numeric_limits<double>::infinity(); }

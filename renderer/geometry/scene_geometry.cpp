@@ -63,6 +63,13 @@ uint32_t SceneGeometry::addMesh(Mesh mesh) {
     return addMesh(std::move(mesh), Mesh{});
 }
 
+uint32_t SceneGeometry::addStrands(Strands strands) {
+    strandSegments_.push_back(segmentsOf(strands));
+    shapes_.push_back({Kind::strands, static_cast<uint32_t>(strands_.size()), false});
+    strands_.push_back(std::move(strands));
+    return static_cast<uint32_t>(shapes_.size() - 1);
+}
+
 uint32_t SceneGeometry::addMesh(Mesh mesh, Mesh end) {
     const bool moving = end.positions.size() == mesh.positions.size() && !mesh.positions.empty() &&
                         end.normals.size() == mesh.normals.size();
@@ -82,7 +89,9 @@ uint32_t SceneGeometry::addMesh(Mesh mesh, Mesh end) {
 Bounds SceneGeometry::primitiveBounds(uint32_t shape, uint32_t triangle) const {
     const Shape& entry = shapes_[shape];
     Bounds bounds;
-    if (entry.kind == Kind::sphere) {
+    if (entry.kind == Kind::strands) {
+        bounds = boundsOf(strands_[entry.index], strandSegments_[entry.index][triangle]);
+    } else if (entry.kind == Kind::sphere) {
         bounds = boundsOf(spheres_[entry.index]);
         bounds.extend(boundsOf(sphereEnds_[entry.index]));
     } else {
@@ -104,6 +113,11 @@ void SceneGeometry::build() {
         } else if (shapes_[shape].kind == Kind::mesh) {
             for (uint32_t t = 0; t < mesh(shape).triangles.size(); ++t) {
                 primitives_.push_back({shape, t, primitiveBounds(shape, t)});
+            }
+        } else if (shapes_[shape].kind == Kind::strands) {
+            const auto segments = static_cast<uint32_t>(strandSegments_[shapes_[shape].index].size());
+            for (uint32_t k = 0; k < segments; ++k) {
+                primitives_.push_back({shape, k, primitiveBounds(shape, k)});
             }
         }
     }
@@ -147,7 +161,11 @@ uint32_t SceneGeometry::buildNode(uint32_t first, uint32_t count) {
 bool SceneGeometry::intersectPrimitive(const Primitive& primitive, const Ray& ray, Hit& hit) const {
     const Shape& shape = shapes_[primitive.shape];
     bool found = false;
-    if (shape.kind == Kind::sphere) {
+    if (shape.kind == Kind::strands) {
+        found =
+            intersectStrandSegment(strands_[shape.index], strandSegments_[shape.index][primitive.triangle],
+                                   primitive.triangle, ray, hit);
+    } else if (shape.kind == Kind::sphere) {
         const Sphere& sphere = spheres_[shape.index];
         found = intersectSphere(shape.moving ? sphereAt(sphere, sphereEnds_[shape.index], ray.time) : sphere,
                                 ray, hit);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "shapes.h"
+#include "strands.h"
 
 #include <vector>
 
@@ -12,7 +13,7 @@ namespace vorn::geometry {
 
 class SceneGeometry {
   public:
-    enum class Kind : uint8_t { sphere, plane, mesh };
+    enum class Kind : uint8_t { sphere, plane, mesh, strands };
 
     // Each returns the new shape's index.
     uint32_t addSphere(const Sphere& sphere);
@@ -23,6 +24,8 @@ class SceneGeometry {
     // `end` holds the positions, and the normals when the mesh has them, at
     // time 1; a mesh whose end does not match its vertices stays where it is.
     uint32_t addMesh(Mesh mesh, Mesh end);
+    // Strands do not move; a hit's triangle is the index of its segment.
+    uint32_t addStrands(Strands strands);
 
     // Builds the hierarchy; call once after the last shape was added.
     void build();
@@ -35,6 +38,11 @@ class SceneGeometry {
     Kind kind(uint32_t shape) const { return shapes_[shape].kind; }
     const Mesh& mesh(uint32_t shape) const { return meshes_[shapes_[shape].index]; }
     const Sphere& sphere(uint32_t shape) const { return spheres_[shapes_[shape].index]; }
+    const Strands& strands(uint32_t shape) const { return strands_[shapes_[shape].index]; }
+    // The strand that segment `segment` of a strands shape belongs to.
+    uint32_t strandOf(uint32_t shape, uint32_t segment) const {
+        return strandSegments_[shapes_[shape].index][segment].strand;
+    }
     bool moving(uint32_t shape) const { return shapes_[shape].moving; }
     // The bounds of the finite shapes.
     const Bounds& bounds() const { return bounds_; }
@@ -68,6 +76,8 @@ class SceneGeometry {
     std::vector<Plane> planeEnds_;
     std::vector<Mesh> meshes_;
     std::vector<Mesh> meshEnds_; // per mesh; empty for one that does not move
+    std::vector<Strands> strands_;
+    std::vector<std::vector<StrandSegment>> strandSegments_; // per strands shape
     std::vector<uint32_t> planeShapes_;
     std::vector<Primitive> primitives_;
     std::vector<Node> nodes_;

@@ -5,7 +5,9 @@
 #include "matrix_math.h"
 #include "scene_tracing.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace vorn::host {
 
@@ -77,18 +79,36 @@ int surfaceDerivatives(const TracedScene& scene, const geometry::Hit& hit, miVec
         return 0;
     case geometry::SceneGeometry::Kind::mesh:
         return meshDerivatives(shapes.mesh(hit.shape), hit.triangle, derivatives);
+    case geometry::SceneGeometry::Kind::strands:
+        derivatives[0] = toMiVector(hit.tangent);
+        return 1;
     }
     return 0;
 }
 
-void fillRecord(const TracedScene& scene, const geometry::Hit& hit, const TracedObject& object,
-                miRayHit& record) {
+// A strand's own texture vectors; the count the state's texture list holds.
+int strandTextures(const geometry::SceneGeometry& shapes, const geometry::Hit& hit, miRayHit& record) {
+    const geometry::Strands& strands = shapes.strands(hit.shape);
+    const uint32_t strand = shapes.strandOf(hit.shape, hit.triangle);
+    const uint32_t count = std::min<uint32_t>(strands.textureCount, std::size(record.textures));
+    for (uint32_t k = 0; k < count; ++k) {
+        record.textures[k] = toMiVector(strands.textures[strand * strands.textureCount + k]);
+    }
+    return std::max<int>(static_cast<int>(count), 1);
+}
+
+int fillRecord(const TracedScene& scene, const geometry::Hit& hit, const TracedObject& object,
+               miRayHit& record) {
     record.textures[0] = toMiVector(hit.uv);
     record.hasTriangle = false;
+    if (scene.geometry().kind(hit.shape) == geometry::SceneGeometry::Kind::strands) {
+        return strandTextures(scene.geometry(), hit, record);
+    }
     if (scene.geometry().kind(hit.shape) == geometry::SceneGeometry::Kind::mesh) {
         triangleVectors(scene.geometry().mesh(hit.shape), hit.triangle, instanceRecord(object.instance),
                         record);
     }
+    return 1;
 }
 
 // Normals facing the ray: dot_nd is never positive.
@@ -109,7 +129,7 @@ void faceTheRay(miState& state, Vec3 normal, Vec3 geometricNormal, const Vec3& d
 void fillHitState(miState& state, const TracedScene& scene, const geometry::Ray& ray,
                   const geometry::Hit& hit, miRayHit& record) {
     const TracedObject& object = scene.object(hit.shape);
-    fillRecord(scene, hit, object, record);
+    const int textureCount = fillRecord(scene, hit, object, record);
     state.org = toMiVector(ray.origin);
     state.dir = toMiVector(ray.direction);
     state.dist = hit.t;
@@ -135,7 +155,7 @@ void fillHitState(miState& state, const TracedScene& scene, const geometry::Ray&
     state.bary[2] = hit.bary[2];
     state.bary[3] = 0.0f;
     state.texList = record.textures;
-    state.textureCount = 1;
+    state.textureCount = textureCount;
     state.derivCount = surfaceDerivatives(scene, hit, record.derivatives);
     state.derivs = record.derivatives;
     state.bumpCount = 0;

@@ -5,6 +5,7 @@
 #include "light_profiles.h"
 #include "render_thread.h"
 #include "scene_occlusion.h"
+#include "scene_radiance.h"
 #include "scene_tracing.h"
 #include "texture_images.h"
 
@@ -89,13 +90,16 @@ void HostServices::evaluateValue(miTag value, const std::vector<unsigned char>& 
     std::memcpy(result, bytes.data(), std::min(size, bytes.size()));
 }
 
-// No radiance or irradiance is cached: both are black.
+// Gathered at the point during a render (scene_radiance.h); black outside one.
 miColor HostServices::averageRadiance(miState* state, miUchar face, const void* options) {
-    (void)state;
     (void)face;
-    (void)options;
+    if (const RenderThread* thread = renderThreadOf(state); thread != nullptr) {
+        return sceneAverageRadiance(thread->scene(), *state, options);
+    }
     return miColor{};
 }
+
+// No irradiance is cached: it is black.
 
 miColor HostServices::irradiance(miState* state) {
     (void)state;

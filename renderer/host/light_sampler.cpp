@@ -139,7 +139,8 @@ bool lightRayOf(const TracedScene& scene, const TracedLight& traced, const miSta
 }
 
 // A surface is lit from the side its normal faces only; a volume shader (a fog
-// in front of the surface) samples lights on either side.
+// in front of the surface) and a material that clears the normal (fur, lit by
+// its tangent alone) sample lights on either side.
 bool behindTheSurface(const miState* state, const miVector& towardsLight) {
     const miRenderContext* context = state->renderContext;
     if (state->primitive == nullptr ||
@@ -147,6 +148,9 @@ bool behindTheSurface(const miState* state, const miVector& towardsLight) {
         return false;
     }
     const miVector& n = state->normal;
+    if (n.x == 0.0f && n.y == 0.0f && n.z == 0.0f) {
+        return false;
+    }
     return n.x * towardsLight.x + n.y * towardsLight.y + n.z * towardsLight.z <= 0.0f;
 }
 

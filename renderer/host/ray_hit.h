@@ -6,7 +6,7 @@
 #include "vorn/mi_types.h"
 
 struct miRayHit {
-    miVector textures[1] = {};        // texture space 0 (miState::texList)
+    miVector textures[4] = {};        // texture spaces (miState::texList): 0, or a strand's vectors
     miVector derivatives[2] = {};     // dPdu, dPdv in internal space (miState::derivs)
     bool hasTriangle = false;         // a mesh was hit: the vertex vectors below are set
     miVector vertexPositions[3] = {}; // object space ('p' of mi_tri_vectors)

@@ -43,6 +43,12 @@ void TracedScene::addMesh(geometry::Mesh mesh, const TracedObject& object, const
     addRecords(object, visibility);
 }
 
+void TracedScene::addStrands(geometry::Strands strands, const TracedObject& object,
+                             const Visibility& visibility) {
+    geometry_.addStrands(std::move(strands));
+    addRecords(object, visibility);
+}
+
 void TracedScene::addSphere(const geometry::Sphere& sphere, const geometry::Sphere& end,
                             const TracedObject& object, const Visibility& visibility) {
     geometry_.addSphere(sphere, end);

@@ -50,6 +50,14 @@ geometry::Plane worldPlane(geometry::Plane plane, const Transform& transform) {
     return plane;
 }
 
+// Strands keep their width whatever the transform's scale.
+geometry::Strands worldStrands(geometry::Strands strands, const Transform& transform) {
+    for (geometry::Vec3& p : strands.points) {
+        p = point(p, transform);
+    }
+    return strands;
+}
+
 } // namespace
 
 void addShape(host::TracedScene& traced, const ObjectSpec& object, const host::TracedObject& record) {
@@ -78,6 +86,9 @@ void addShape(host::TracedScene& traced, const ObjectSpec& object, const host::T
         } else {
             traced.addMesh(worldMesh(object.mesh, start), record, visible);
         }
+        return;
+    case ShapeKind::strands:
+        traced.addStrands(worldStrands(object.strands, start), record, visible);
         return;
     }
 }

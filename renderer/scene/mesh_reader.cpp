@@ -1,7 +1,7 @@
 #include "mesh_reader.h"
 
 #include "geometry_bridge.h"
-#include "json_file.h"
+#include "included_file.h"
 
 namespace vorn::scene {
 
@@ -77,33 +77,12 @@ geometry::Mesh inlineMesh(const JsonNode& node) {
     return mesh;
 }
 
-// A mesh file's faults are told with the file and the path inside it.
-geometry::Mesh meshFile(const JsonNode& file, const std::string& directory) {
-    const std::string name = file.string();
-    nlohmann::json content;
-    std::string detail;
-    switch (readJsonFile(directory.empty() ? name : directory + "/" + name, content, detail)) {
-    case JsonFileFault::cannotOpen:
-        file.fail("cannot open the mesh file \"" + name + "\" (" + detail + ")");
-    case JsonFileFault::notJson:
-        file.fail("the mesh file \"" + name + "\" is not valid JSON: " + detail);
-    case JsonFileFault::none:
-        break;
-    }
-    try {
-        checkJsonNesting(content, "");
-        return inlineMesh(JsonNode(content, ""));
-    } catch (const SceneError& error) {
-        file.fail("in the mesh file \"" + name + "\" at " + error.path() + ": " + error.what());
-    }
-}
-
 } // namespace
 
 geometry::Mesh readMesh(const JsonNode& node, const std::string& directory) {
     if (const auto file = node.find("file")) {
         node.allowOnly({"file"});
-        return meshFile(*file, directory);
+        return readIncludedFile(*file, directory, "mesh", inlineMesh);
     }
     return inlineMesh(node);
 }

@@ -29,6 +29,7 @@ std::vector<host::TriangleBox> boxesOf(const ObjectSpec& object) {
     case ShapeKind::sphere:
         return {host::tessellatedSphere(object.sphere, sphereRings, sphereSegments)};
     case ShapeKind::plane:
+    case ShapeKind::strands:
         return {};
     }
     return {};

@@ -4,6 +4,7 @@
 #include "geometry_bridge.h"
 #include "mesh_reader.h"
 #include "motion_reader.h"
+#include "strand_reader.h"
 #include "user_data_reader.h"
 
 #include <climits>
@@ -13,9 +14,9 @@ namespace vorn::scene {
 namespace {
 
 void readShape(const JsonNode& node, const std::string& directory, ObjectSpec& object) {
-    const int shapes = node.has("sphere") + node.has("plane") + node.has("mesh");
+    const int shapes = node.has("sphere") + node.has("plane") + node.has("mesh") + node.has("strands");
     if (shapes != 1) {
-        node.fail("an object needs exactly one of \"sphere\", \"plane\" and \"mesh\"");
+        node.fail("an object needs exactly one of \"sphere\", \"plane\", \"mesh\" and \"strands\"");
     }
     if (const auto sphere = node.find("sphere")) {
         sphere->allowOnly({"center", "radius"});
@@ -27,6 +28,9 @@ void readShape(const JsonNode& node, const std::string& directory, ObjectSpec& o
         object.kind = ShapeKind::plane;
         object.plane.point = host::toVec3(plane->require("point").vector());
         object.plane.normal = geometry::normalize(host::toVec3(direction(plane->require("normal"))));
+    } else if (const auto strands = node.find("strands")) {
+        object.kind = ShapeKind::strands;
+        object.strands = readStrands(*strands, directory);
     } else {
         object.kind = ShapeKind::mesh;
         object.mesh = readMesh(node.require("mesh"), directory);
@@ -48,8 +52,8 @@ host::Visibility readVisibility(const std::optional<JsonNode>& node) {
 }
 
 ObjectSpec readObject(const JsonNode& node, const SceneNames& names, const std::string& directory) {
-    node.allowOnly({"name", "sphere", "plane", "mesh", "material", "transform", "motionTransform", "visible",
-                    "lights", "passMask", "label", "userData"});
+    node.allowOnly({"name", "sphere", "plane", "mesh", "strands", "material", "transform", "motionTransform",
+                    "visible", "lights", "passMask", "label", "userData"});
     ObjectSpec object;
     object.name = node.require("name").name();
     readShape(node, directory, object);

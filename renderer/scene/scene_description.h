@@ -3,9 +3,11 @@
 #pragma once
 
 #include "keloFrameBufferTypes.h"
+#include "image_source_reader.h"
 #include "light_profile_reader.h"
 #include "shader_declarations.h"
 #include "shapes.h"
+#include "strands.h"
 #include "traced_scene.h"
 #include "transform_reader.h"
 
@@ -75,7 +77,7 @@ struct CameraSpec {
 // One element of a user-data chain: its words, the magic first.
 using UserDataBlock = std::vector<uint32_t>;
 
-enum class ShapeKind { sphere, plane, mesh };
+enum class ShapeKind { sphere, plane, mesh, strands };
 
 struct ObjectSpec {
     std::string name;
@@ -83,6 +85,7 @@ struct ObjectSpec {
     geometry::Sphere sphere;
     geometry::Plane plane;
     geometry::Mesh mesh;
+    geometry::Strands strands;
     std::string material;
     Transform transform{};
     std::optional<Transform> motionTransform; // object to world at time 1
@@ -129,6 +132,8 @@ struct OptionsSpec {
     bool motion = false; // the motion switch: objects and the camera move over the shutter
     double shutterOpen = 0.0;
     double shutterClose = 1.0;
+    bool finalGather = false;      // gathered light and occlusion at shaded points
+    miInteger finalGatherRays = 0; // rays of one gathering; 0 the renderer's default
 };
 
 struct SceneDescription {
@@ -142,6 +147,7 @@ struct SceneDescription {
     std::vector<LightProfileSpec> lightProfiles;
     std::vector<ObjectSpec> objects;
     std::vector<VolumeSpec> volumes;
+    std::vector<ImageSourceSpec> imageSources;
 };
 
 } // namespace vorn::scene

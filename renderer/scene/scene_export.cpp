@@ -71,6 +71,8 @@ class SceneExporter {
         options.shadow = spec.shadow;
         options.shadowMaps = spec.shadowMaps ? miTRUE : miFALSE;
         options.samplesPerPixel = spec.samplesPerPixel;
+        options.finalGather = spec.finalGather ? 1 : 0;
+        options.fgRays = spec.finalGatherRays;
         for (const auto& [name, value] : spec.stringOptions) {
             host_.scene().setBooleanOption(name, value);
         }
@@ -197,6 +199,9 @@ class SceneExporter {
             fillInstance(instance, item, light.transform);
             lights_[light.name] = instance;
         }
+        for (const ImageSourceSpec& source : scene_.imageSources) {
+            imageSources_[source.name] = exportImageSource(source);
+        }
         for (const LightProfileSpec& profile : scene_.lightProfiles) {
             const miTag tag = database_.create(miDB_LIGHTPROFILE, sizeof(miLightProfile));
             record<miLightProfile>(tag) = profile.table;
@@ -240,7 +245,8 @@ class SceneExporter {
             return database_.createString(name);
         }
         if (kind == "geometry") {
-            return volumeInstances_.at(name);
+            const auto source = imageSources_.find(name);
+            return source != imageSources_.end() ? source->second : volumeInstances_.at(name);
         }
         const std::map<std::string, miTag>& tags = kind == "shader"         ? shaders_
                                                    : kind == "material"     ? materials_
@@ -248,6 +254,29 @@ class SceneExporter {
                                                    : kind == "texture"      ? textures_
                                                                             : lights_;
         return tags.at(name);
+    }
+
+    // An image source as the use-background material finds it: an instance whose
+    // material is a one-entry material list, of an object whose data block holds
+    // the corners and their texture coordinates as 24 doubles.
+    miTag exportImageSource(const ImageSourceSpec& source) {
+        double block[24];
+        for (size_t k = 0; k < 4; ++k) {
+            const miVector& c = source.corners[k];
+            const miVector& uv = source.uvs[k];
+            const double corner[3] = {c.x, c.y, c.z};
+            const double coordinate[3] = {uv.x, uv.y, uv.z};
+            std::memcpy(block + 3 * k, corner, sizeof corner);
+            std::memcpy(block + 12 + 3 * k, coordinate, sizeof coordinate);
+        }
+        const miTag object = database_.create(miDB_OBJECT, sizeof(miObject));
+        record<miObject>(object).imageSourceCorners = database_.createUserData(block, sizeof block);
+        const miTag list = database_.create(miDB_STRING, sizeof(miTag));
+        record<miTag>(list) = materials_.at(source.material);
+        const miTag instance = createInstance(object, readTransform(std::nullopt));
+        record<miInstance>(instance).material = list;
+        record<miInstance>(instance).materialIsList = 1;
+        return instance;
     }
 
     miTag createShader(const ShaderSpec& spec) {
@@ -421,6 +450,7 @@ class SceneExporter {
     std::map<std::string, miTag> textures_;
     std::vector<VolumeInstances> volumes_;
     std::map<std::string, miTag> volumeInstances_; // volume name -> primitive instance
+    std::map<std::string, miTag> imageSources_;
 };
 
 } // namespace

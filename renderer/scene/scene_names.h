@@ -17,6 +17,7 @@ struct SceneNames {
     std::set<std::string> objects;
     std::set<std::string> textures;
     std::set<std::string> volumes;
+    std::set<std::string> imageSources;
 
     // The name at `node`, which must be one of `names` (`kind` says what it names).
     static std::string reference(const JsonNode& node, const std::set<std::string>& names, const char* kind) {

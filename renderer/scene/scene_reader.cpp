@@ -2,6 +2,7 @@
 
 #include "camera_reader.h"
 #include "image_memory.h"
+#include "image_source_reader.h"
 #include "light_profile_reader.h"
 #include "light_reader.h"
 #include "motion_reader.h"
@@ -20,6 +21,7 @@ namespace {
 constexpr long long largestSampleCount = 1024;
 constexpr long long mostThreads = 256;
 constexpr long long deepestTrace = 64;
+constexpr long long mostGatherRays = 1024;
 
 std::set<std::string> uniqueNames(const std::optional<JsonNode>& list) {
     std::set<std::string> names;
@@ -39,7 +41,7 @@ SceneNames collectNames(const JsonNode& root) {
     return {uniqueNames(root.find("shaders")), uniqueNames(root.find("materials")),
             uniqueNames(root.find("lights")),  uniqueNames(root.find("lightProfiles")),
             uniqueNames(root.find("objects")), uniqueNames(root.find("textures")),
-            uniqueNames(root.find("volumes"))};
+            uniqueNames(root.find("volumes")), uniqueNames(root.find("imageSources"))};
 }
 
 miUchar shadowMode(const std::optional<JsonNode>& node) {
@@ -74,13 +76,19 @@ std::map<std::string, bool> stringOptions(const std::optional<JsonNode>& node) {
     return options;
 }
 
+// The final-gather switch and its ray count.
+void readFinalGatherOptions(const JsonNode& node, OptionsSpec& options) {
+    options.finalGather = node.boolean("finalGather", false);
+    options.finalGatherRays = static_cast<miInteger>(node.integer("finalGatherRays", 1, mostGatherRays, 0));
+}
+
 OptionsSpec readOptions(const std::optional<JsonNode>& node, const SceneNames& names,
                         const SceneOverrides& overrides) {
     OptionsSpec options;
     if (node) {
         node->allowOnly({"samplesPerPixel", "threads", "trace", "traceDepth", "reflectionDepth",
                          "refractionDepth", "shadows", "shadowMaps", "stringOptions", "stateShaders",
-                         "motion", "shutter"});
+                         "motion", "shutter", "finalGather", "finalGatherRays"});
         options.samplesPerPixel =
             static_cast<miInteger>(node->integer("samplesPerPixel", 1, largestSampleCount, 1));
         options.threads = static_cast<miInteger>(node->integer("threads", 1, mostThreads, 0));
@@ -94,6 +102,7 @@ OptionsSpec readOptions(const std::optional<JsonNode>& node, const SceneNames& n
         options.shadowMaps = node->boolean("shadowMaps", false);
         options.stringOptions = stringOptions(node->find("stringOptions"));
         readMotionOptions(*node, options);
+        readFinalGatherOptions(*node, options);
         if (const auto stateShaders = node->find("stateShaders")) {
             for (const JsonNode& element : stateShaders->elements()) {
                 options.stateShaders.push_back(
@@ -135,9 +144,10 @@ void checkLightObjects(const JsonNode& root, const SceneDescription& scene) {
     for (size_t k = 0; k < scene.lights.size(); ++k) {
         const std::string& name = scene.lights[k].shapeObject;
         for (const ObjectSpec& object : scene.objects) {
-            if (!name.empty() && object.name == name && object.kind == ShapeKind::plane) {
+            const bool surface = object.kind == ShapeKind::sphere || object.kind == ShapeKind::mesh;
+            if (!name.empty() && object.name == name && !surface) {
                 root.require("lights").elements()[k].require("area").require("object").fail(
-                    "an object shape is a sphere or a mesh, and \"" + name + "\" is a plane");
+                    "an object shape is a sphere or a mesh, and \"" + name + "\" is not");
             }
         }
     }
@@ -160,7 +170,7 @@ SceneDescription readScene(const nlohmann::json& json, const std::string& direct
                            const SceneOverrides& overrides, const ExportCheck& exports) {
     const JsonNode root(json, "");
     root.allowOnly({"options", "base", "camera", "textures", "shaders", "materials", "lights",
-                    "lightProfiles", "objects", "volumes"});
+                    "lightProfiles", "objects", "volumes", "imageSources"});
     const SceneNames names = collectNames(root);
     SceneDescription scene;
     scene.options = readOptions(root.find("options"), names, overrides);
@@ -177,6 +187,8 @@ SceneDescription readScene(const nlohmann::json& json, const std::string& direct
     scene.objects = readList<ObjectSpec>(
         root.find("objects"), [&](const JsonNode& node) { return readObject(node, names, directory); });
     scene.volumes = readVolumes(root.find("volumes"), names, scene.shaders);
+    scene.imageSources = readList<ImageSourceSpec>(
+        root.find("imageSources"), [&](const JsonNode& node) { return readImageSource(node, names); });
     applyShaderRoles(scene);
     checkLightObjects(root, scene);
     checkSampleCount(root, scene);

@@ -58,6 +58,9 @@ miInteger resultSizeOf(const JsonNode& at, const host::ShaderDeclaration& declar
 // Builds the block once with every tag unresolved, to check the values and
 // collect the instances the shader depends on.
 void checkParameters(ShaderSpec& spec, const SceneNames& names) {
+    // A geometry parameter names a volume or an image source.
+    std::set<std::string> geometryNames = names.volumes;
+    geometryNames.insert(names.imageSources.begin(), names.imageSources.end());
     const scene::TagResolver resolve = [&](const std::string& kind, const std::string& name, miTag& tag,
                                            std::string& what) {
         tag = 0;
@@ -69,7 +72,7 @@ void checkParameters(ShaderSpec& spec, const SceneNames& names) {
                                              : kind == "light"        ? &names.lights
                                              : kind == "lightprofile" ? &names.lightProfiles
                                              : kind == "texture"      ? &names.textures
-                                             : kind == "geometry"     ? &names.volumes
+                                             : kind == "geometry"     ? &geometryNames
                                                                       : nullptr;
         if (known == nullptr) {
             what = "a scene cannot give a tag parameter of kind " + kind;

@@ -13,6 +13,8 @@
 #include "keloColorUtilities.h"
 #include "keloCompositing.h"
 #include "keloFrameBufferState.h"
+#include "keloFur.h"
+#include "keloHair.h"
 #include "keloHairTubeParameters.h"
 #include "keloImagePlane.h"
 #include "keloLayeredShader.h"
@@ -25,6 +27,7 @@
 #include "keloSpecularParameters.h"
 #include "keloSurfaceParameters.h"
 #include "keloSurfaceShader.h"
+#include "keloUseBackground.h"
 #include "keloVolumeEngine.h"
 #include "keloVornFrameBufferAdapter.h"
 #include "keloWriteToFrameBuffer.h"
@@ -90,6 +93,12 @@
            KELO_HAIR_TUBE_PARAMETERS)                                                                        \
     SHADER(keloVornRampShader, KELO_RESULT_TEXT(KELO_SURFACE_RESULT_FIELDS), RampShaderParameters,           \
            KELO_RAMP_SHADER_PARAMETERS)                                                                      \
+    /* Materials with light loops of their own. */                                                           \
+    SHADER(keloVornHairShader, KELO_RESULT_TEXT(KELO_SURFACE_RESULT_FIELDS), HairShaderParameters,           \
+           KELO_HAIR_PARAMETERS)                                                                             \
+    SHADER(keloVornFur, KELO_RESULT_TEXT(KELO_SURFACE_RESULT_FIELDS), FurParameters, KELO_FUR_PARAMETERS)    \
+    SHADER(keloVornUseBackground, KELO_RESULT_TEXT(KELO_SURFACE_RESULT_FIELDS), UseBackgroundParameters,     \
+           KELO_USE_BACKGROUND_PARAMETERS)                                                                   \
     /* Colour utilities, blend and the layered shader. */                                                    \
     SHADER(keloVornClamp, "color", ClampParameters, KELO_CLAMP_PARAMETERS)                                   \
     SHADER(keloVornContrast, "vector", ContrastParameters, KELO_CONTRAST_PARAMETERS)                         \

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "keloAreaLightTerms.h"
+#include "keloBackSide.h"
 #include "keloBaseStateAccess.h"
 #include "keloConstants.h"
 #include "keloFrameBufferState.h"
@@ -63,33 +64,6 @@ inline SurfaceFrameBuffers surfaceFrameBuffers(miState* state) {
     }
     return buffers;
 }
-
-// The second side of a two-sided surface: the light data's flipped flag
-// toggled and both normals negated, all put back when the side ends.
-class BackSide {
-  public:
-    BackSide(miState& state, LightData& light)
-        : state_(state), light_(light), normal_(state.normal), normalGeom_(state.normalGeom),
-          flipped_(light.flipped) {
-        light.flipped = flipped_ != 0 ? 0 : 1;
-        state.normal = -normal_;
-        state.normalGeom = -normalGeom_;
-    }
-    ~BackSide() {
-        state_.normal = normal_;
-        state_.normalGeom = normalGeom_;
-        light_.flipped = flipped_;
-    }
-    BackSide(const BackSide&) = delete;
-    BackSide& operator=(const BackSide&) = delete;
-
-  private:
-    miState& state_;
-    LightData& light_;
-    miVector normal_;
-    miVector normalGeom_;
-    miInteger flipped_;
-};
 
 // The compositing decisions of the base state's mode for one sample.
 inline BcContext compositingContext(const VornBaseState& base, miState* state) {
