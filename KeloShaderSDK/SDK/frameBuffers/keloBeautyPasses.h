@@ -1,5 +1,6 @@
 // Adding a colour that no traced ray carried (the environment seen by a ray
-// that was not traced) straight into the beauty passes at the current depth.
+// that was not traced) straight into the beauty passes at the current depth,
+// and scaling what they hold there.
 #pragma once
 
 #include "keloFrameBufferTypes.h"
@@ -11,5 +12,10 @@ namespace kelo {
 // per-light sum inside a light loop; nothing while writes are skipped.
 void addToBeautyPasses(miState* state, FrameBufferRecord* records, const PassTypeTable* table,
                        const miColor& value);
+
+// Every record of PassType 0 and then 34: the level's rgb multiplied by
+// factor; nothing while writes are skipped.
+void scaleBeautyPasses(miState* state, FrameBufferRecord* records, const PassTypeTable* table,
+                       miScalar factor);
 
 } // namespace kelo

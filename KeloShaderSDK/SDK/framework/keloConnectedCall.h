@@ -1,18 +1,22 @@
-// A fresh evaluation of a connected colour parameter with mi_phen_call, into
-// room that holds whatever the connected shader returns.
+// A fresh evaluation of a connected parameter with mi_phen_call, into room
+// that holds whatever the connected shader returns.
 #pragma once
 
 #include "keloParameters.h"
 #include "vorn/mi_shader_api.h"
 
+#include <cstring>
+#include <type_traits>
+
 namespace kelo {
 
-// The first colour of the connected shader's result; false (and the colour
+// The leading T of the connected shader's result; false (and the value
 // untouched) when the parameter is not connected, the result would not fit
 // the room here, or the call fails.
-inline bool callConnectedColor(miState* state, const miColor* parameter, miColor& colour) {
+template <typename T> bool callConnected(miState* state, const T* parameter, T& value) {
+    static_assert(std::is_trivially_copyable_v<T> && sizeof(T) <= 512, "a plain parameter");
     union ConnectedResult {
-        miColor colour;
+        T value;
         unsigned char bytes[512];
     };
     if (!isParameterConnected(state, parameter)) {
@@ -25,11 +29,15 @@ inline bool callConnectedColor(miState* state, const miColor* parameter, miColor
         return false;
     }
     ConnectedResult called{};
-    if (!mi_phen_call(&called, state, const_cast<miColor*>(parameter))) {
+    if (!mi_phen_call(&called, state, const_cast<T*>(parameter))) {
         return false;
     }
-    colour = called.colour;
+    std::memcpy(&value, &called, sizeof value);
     return true;
+}
+
+inline bool callConnectedColor(miState* state, const miColor* parameter, miColor& colour) {
+    return callConnected(state, parameter, colour);
 }
 
 } // namespace kelo

@@ -14,6 +14,7 @@ constexpr miInteger mostBlurRays = 1024;       // reflectionRays, refractionRays
 constexpr miInteger mostShadowRays = 1024;     // a light's soft-shadow rays
 constexpr miInteger mostOcclusionRays = 1024;  // the occlusion pass's rayCount
 constexpr miInteger mostScatterDensity = 1024; // scatter points per disc of the scatter radius
+constexpr miInteger mostOceanBands = 100;      // the ocean's wave bands (bandCount)
 
 constexpr miInteger boundedCount(miInteger requested, miInteger most) {
     return std::min(requested, most);

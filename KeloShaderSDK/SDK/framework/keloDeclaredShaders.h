@@ -19,6 +19,7 @@
 #include "keloImagePlane.h"
 #include "keloLayeredShader.h"
 #include "keloLightParameters.h"
+#include "keloOceanParameters.h"
 #include "keloPassParameters.h"
 #include "keloRampShaderParameters.h"
 #include "keloShadingEngineParameters.h"
@@ -93,6 +94,8 @@
            KELO_HAIR_TUBE_PARAMETERS)                                                                        \
     SHADER(keloVornRampShader, KELO_RESULT_TEXT(KELO_SURFACE_RESULT_FIELDS), RampShaderParameters,           \
            KELO_RAMP_SHADER_PARAMETERS)                                                                      \
+    SHADER(keloVornOceanShader, KELO_RESULT_TEXT(KELO_OCEAN_RESULT_FIELDS), OceanShaderParameters,           \
+           KELO_OCEAN_PARAMETERS)                                                                            \
     /* Materials with light loops of their own. */                                                           \
     SHADER(keloVornHairShader, KELO_RESULT_TEXT(KELO_SURFACE_RESULT_FIELDS), HairShaderParameters,           \
            KELO_HAIR_PARAMETERS)                                                                             \

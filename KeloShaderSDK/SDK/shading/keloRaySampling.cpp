@@ -10,10 +10,13 @@
 
 using kelo::operator*;
 using kelo::operator+;
+using kelo::operator-;
 
 namespace {
 
 constexpr double pi = 3.14159265358979323846;
+// How far a secondary ray on the wrong side of the surface is pushed across it.
+constexpr miScalar surfaceOffset = 0.01f;
 // Axes closer to the z axis than this take the fixed frame.
 constexpr miScalar smallestAxisSpread = 1e-5f;
 
@@ -69,6 +72,14 @@ miVector BlurSampler::next(const miVector& axis, const BlurCone& cone) {
     const double rho = std::sqrt(std::max(0.0, 1.0 - z * z));
     return u * static_cast<miScalar>(rho * std::cos(phi)) + v * static_cast<miScalar>(rho * std::sin(phi)) +
            axis * static_cast<miScalar>(z);
+}
+
+miVector keptOnSide(miVector direction, const miVector& geometricNormal, miScalar q) {
+    const miScalar across = dot(direction, geometricNormal);
+    if (across * q >= 0.0f) {
+        direction = normalised(direction - geometricNormal * (across + std::copysign(surfaceOffset, q)));
+    }
+    return direction;
 }
 
 } // namespace kelo

@@ -44,4 +44,8 @@ class BlurSampler {
     miInteger instance_ = 0;
 };
 
+// A refracted direction (q >= 0) pushed below the surface of geometric normal
+// Ng, a mirrored one (q < 0) above it, when it lies on the wrong side.
+miVector keptOnSide(miVector direction, const miVector& geometricNormal, miScalar q);
+
 } // namespace kelo

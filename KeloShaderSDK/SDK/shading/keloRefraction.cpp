@@ -23,7 +23,6 @@ namespace {
 constexpr miColor black{0.0f, 0.0f, 0.0f, 0.0f};
 constexpr miColor white{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr miScalar dispersionStep = 0.06f;
-constexpr miScalar surfaceOffset = 0.01f;
 constexpr double missDistance = 1e36;
 constexpr double smallestAttenuation = 1e-6;
 
@@ -68,16 +67,6 @@ ChannelRay channelRay(miState* state, const miVector& normal, miScalar dotND, mi
     }
     state->ior = parameterIndex;
     return {state->dir - normal * (2.0f * dotND), q};
-}
-
-// A refracted direction is kept below the surface, a reflected one above it.
-miVector offsetFromSurface(miVector direction, const miVector& geometricNormal, miScalar q) {
-    const miScalar across = kelo::dot(direction, geometricNormal);
-    if (across * q >= 0.0f) {
-        direction =
-            kelo::normalised(direction - geometricNormal * (across + std::copysign(surfaceOffset, q)));
-    }
-    return direction;
 }
 
 // What survives absorption and fade along the ray. A negative absorption
@@ -127,7 +116,7 @@ class RefractionTracer {
     void traceSample(int k, const ChannelRay& ray, miColor& result, miColor& resultTransparency) {
         tracePassInit(recordCount_, records_, state_);
         miVector direction =
-            offsetFromSurface(sampler_.next(ray.direction, settings_.cone), state_->normalGeom, ray.q);
+            kelo::keptOnSide(sampler_.next(ray.direction, settings_.cone), state_->normalGeom, ray.q);
         base_.glowSum = black;
         base_.transparency = white;
         if (state_->child != nullptr) {

@@ -61,6 +61,11 @@ struct OceanShaderReturnType {
     miScalar waveHeight;
     miScalar foamAmount;
 };
+// The ocean's result as the renderer declares it, field by field.
+#define KELO_OCEAN_RESULT_FIELDS(FIELD, ctx)                                                                 \
+    KELO_SURFACE_RESULT_FIELDS(FIELD, ctx)                                                                   \
+    FIELD(ctx, scalar, waveHeight)                                                                           \
+    FIELD(ctx, scalar, foamAmount)
 
 static_assert(sizeof(BcContext) == 16 && offsetof(BcContext, useLights) == 4 &&
                   offsetof(BcContext, useShadows) == 8 && offsetof(BcContext, componentMask) == 12,
