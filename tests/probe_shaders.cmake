@@ -9,8 +9,8 @@ add_library(vorn_probe_shaders SHARED ${VORN_PROBE_SOURCES})
 target_link_libraries(vorn_probe_shaders PRIVATE KeloSDKHeaders vorncolour ${CMAKE_DL_LIBS})
 target_link_options(vorn_probe_shaders PRIVATE -Wl,--no-undefined)
 
-foreach(suite area_light_side_test color_transform_test color_operation_test pass_writers_test scatter_test
-              shading_state_test specular_test surface_test hair_fur_test use_background_test)
+foreach(suite area_light_side_test color_transform_test color_operation_test hair_fur_test ocean_test
+              pass_writers_test scatter_test shading_state_test specular_test surface_test use_background_test)
   if(TARGET ${suite})
     target_compile_definitions(${suite} PRIVATE VORN_PROBE_SHADERS_PATH="$<TARGET_FILE:vorn_probe_shaders>")
     add_dependencies(${suite} vorn_probe_shaders)

@@ -184,6 +184,7 @@ bool ShaderDeclarations::parse(const std::string& text, const std::string& sourc
             current->name = name;
             current->result = result;
             current->resultSize = resultType.kind == ParameterType::Kind::structure ? resultType.size : 0;
+            current->resultFields = resultType.fields;
             continue;
         }
         if (current == nullptr) {

@@ -54,8 +54,9 @@ constexpr size_t arrayStorageOffset = 8;
 
 struct VORN_HOST_API ShaderDeclaration {
     std::string name;
-    std::string result;    // the result type, as declared ("struct" for a structure)
-    size_t resultSize = 0; // bytes of a structure result
+    std::string result;                             // the result type, as declared ("struct" for a structure)
+    size_t resultSize = 0;                          // bytes of a structure result
+    std::vector<ParameterType::Field> resultFields; // of a structure result
     std::vector<ParameterDeclaration> parameters;
     size_t blockSize = 0; // the fixed part, before appended array elements
 

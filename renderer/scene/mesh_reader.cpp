@@ -1,5 +1,6 @@
 #include "mesh_reader.h"
 
+#include "checked_values.h"
 #include "geometry_bridge.h"
 #include "included_file.h"
 
@@ -78,6 +79,51 @@ geometry::Mesh inlineMesh(const JsonNode& node) {
 }
 
 } // namespace
+
+namespace {
+
+// Cells along each side of a grid: enough for fine displacement, few enough to hold.
+constexpr long long mostGridDivisions = 1024;
+
+geometry::Mesh gridMesh(double sizeX, double sizeZ, uint32_t nx, uint32_t nz) {
+    geometry::Mesh mesh;
+    for (uint32_t k = 0; k <= nz; ++k) {
+        for (uint32_t i = 0; i <= nx; ++i) {
+            const double u = static_cast<double>(i) / nx;
+            const double v = static_cast<double>(k) / nz;
+            mesh.positions.push_back({(u - 0.5) * sizeX, 0.0, (v - 0.5) * sizeZ});
+            mesh.normals.push_back({0.0, 1.0, 0.0});
+            mesh.uvs.push_back({u, v, 0.0});
+        }
+    }
+    const auto at = [nx](uint32_t i, uint32_t k) { return k * (nx + 1) + i; };
+    for (uint32_t k = 0; k < nz; ++k) {
+        for (uint32_t i = 0; i < nx; ++i) {
+            mesh.triangles.push_back({{at(i, k), at(i, k + 1), at(i + 1, k)}});
+            mesh.triangles.push_back({{at(i + 1, k), at(i, k + 1), at(i + 1, k + 1)}});
+        }
+    }
+    return mesh;
+}
+
+} // namespace
+
+geometry::Mesh readGrid(const JsonNode& node) {
+    node.allowOnly({"size", "divisions"});
+    const JsonNode size = node.require("size");
+    const JsonNode divisions = node.require("divisions");
+    const std::vector<JsonNode> sides = size.elements();
+    const std::vector<JsonNode> cells = divisions.elements();
+    if (sides.size() != 2) {
+        size.fail("expected the grid's size [x, z]");
+    }
+    if (cells.size() != 2) {
+        divisions.fail("expected the grid's divisions [nx, nz]");
+    }
+    return gridMesh(positiveLength(sides[0]), positiveLength(sides[1]),
+                    static_cast<uint32_t>(cells[0].integer(1, mostGridDivisions)),
+                    static_cast<uint32_t>(cells[1].integer(1, mostGridDivisions)));
+}
 
 geometry::Mesh readMesh(const JsonNode& node, const std::string& directory) {
     if (const auto file = node.find("file")) {

@@ -12,4 +12,8 @@ namespace vorn::scene {
 // `directory` is where a mesh file's relative path starts.
 geometry::Mesh readMesh(const JsonNode& node, const std::string& directory);
 
+// A flat grid in the object's x-z plane, centred on the origin and facing +y:
+// {"size": [x, z], "divisions": [nx, nz]}, texture coordinates 0 to 1 across it.
+geometry::Mesh readGrid(const JsonNode& node);
+
 } // namespace vorn::scene

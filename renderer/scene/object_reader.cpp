@@ -14,9 +14,10 @@ namespace vorn::scene {
 namespace {
 
 void readShape(const JsonNode& node, const std::string& directory, ObjectSpec& object) {
-    const int shapes = node.has("sphere") + node.has("plane") + node.has("mesh") + node.has("strands");
+    const int shapes =
+        node.has("sphere") + node.has("plane") + node.has("mesh") + node.has("strands") + node.has("grid");
     if (shapes != 1) {
-        node.fail("an object needs exactly one of \"sphere\", \"plane\", \"mesh\" and \"strands\"");
+        node.fail("an object needs exactly one of \"sphere\", \"plane\", \"mesh\", \"strands\" and \"grid\"");
     }
     if (const auto sphere = node.find("sphere")) {
         sphere->allowOnly({"center", "radius"});
@@ -31,6 +32,9 @@ void readShape(const JsonNode& node, const std::string& directory, ObjectSpec& o
     } else if (const auto strands = node.find("strands")) {
         object.kind = ShapeKind::strands;
         object.strands = readStrands(*strands, directory);
+    } else if (const auto grid = node.find("grid")) {
+        object.kind = ShapeKind::mesh;
+        object.mesh = readGrid(*grid);
     } else {
         object.kind = ShapeKind::mesh;
         object.mesh = readMesh(node.require("mesh"), directory);
@@ -52,8 +56,8 @@ host::Visibility readVisibility(const std::optional<JsonNode>& node) {
 }
 
 ObjectSpec readObject(const JsonNode& node, const SceneNames& names, const std::string& directory) {
-    node.allowOnly({"name", "sphere", "plane", "mesh", "strands", "material", "transform", "motionTransform",
-                    "visible", "lights", "passMask", "label", "userData"});
+    node.allowOnly({"name", "sphere", "plane", "mesh", "strands", "grid", "material", "transform",
+                    "motionTransform", "visible", "lights", "passMask", "label", "userData"});
     ObjectSpec object;
     object.name = node.require("name").name();
     readShape(node, directory, object);

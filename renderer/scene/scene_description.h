@@ -46,6 +46,7 @@ struct MaterialSpec {
     std::string shadow;
     std::string environment;
     std::string volume;
+    std::string displacement; // moves the vertices of the material's meshes
     std::string passMask;
 };
 

@@ -1,5 +1,6 @@
 #include "scene_export.h"
 
+#include "displacement.h"
 #include "frame_buffer_data_writer.h"
 #include "geometry_bridge.h"
 #include "geometry_export.h"
@@ -401,7 +402,7 @@ class SceneExporter {
             previous = instance;
             objects_[spec.name] = instance;
             const miInstance& record = this->record<miInstance>(instance);
-            addShape(*traced_, spec,
+            addShape(*traced_, displaced(spec, instance),
                      {instance, record.item, record.material, spec.label,
                       movementOf(spec.transform, spec.motionTransform)});
             if (spec.lights) {
@@ -412,6 +413,31 @@ class SceneExporter {
                 traced_->setLightList(instance, std::move(lights));
             }
         }
+    }
+
+    // The object as the tracer takes it: the mesh of a material with a
+    // displacement shader displaced (spheres and planes keep their shape).
+    ObjectSpec displaced(const ObjectSpec& spec, miTag instance) {
+        const auto material = std::find_if(scene_.materials.begin(), scene_.materials.end(),
+                                           [&](const MaterialSpec& m) { return m.name == spec.material; });
+        if (spec.kind != ShapeKind::mesh || material == scene_.materials.end() ||
+            material->displacement.empty()) {
+            return spec;
+        }
+        const auto shader =
+            std::find_if(scene_.shaders.begin(), scene_.shaders.end(),
+                         [&](const ShaderSpec& s) { return s.name == material->displacement; });
+        DisplacementCall call;
+        call.shader = shaders_.at(material->displacement);
+        call.declaration = shader->declaration;
+        call.instance = instance;
+        call.material = materials_.at(material->name);
+        call.camera = camera_;
+        call.cameraInstance = cameraInstance_;
+        call.path = "/materials/" + std::to_string(material - scene_.materials.begin()) + "/displacement";
+        ObjectSpec moved = spec;
+        moved.mesh = displacedMesh(spec.mesh, spec.transform, call, host_);
+        return moved;
     }
 
     // Object shapes name their object; visible shapes become shapes that rays hit.

@@ -116,7 +116,7 @@ OptionsSpec readOptions(const std::optional<JsonNode>& node, const SceneNames& n
 }
 
 MaterialSpec readMaterial(const JsonNode& node, const SceneNames& names) {
-    node.allowOnly({"name", "shader", "shadow", "environment", "volume", "passMask"});
+    node.allowOnly({"name", "shader", "shadow", "environment", "volume", "displacement", "passMask"});
     MaterialSpec material;
     material.name = node.require("name").name();
     material.shader = SceneNames::reference(node.require("shader"), names.shaders, "shader instance");
@@ -124,6 +124,8 @@ MaterialSpec readMaterial(const JsonNode& node, const SceneNames& names) {
     material.environment =
         SceneNames::optionalReference(node, "environment", names.shaders, "shader instance");
     material.volume = SceneNames::optionalReference(node, "volume", names.shaders, "shader instance");
+    material.displacement =
+        SceneNames::optionalReference(node, "displacement", names.shaders, "shader instance");
     material.passMask = readPassMask(node.find("passMask"));
     return material;
 }

@@ -22,6 +22,7 @@ const Role primitiveRole{"a volume primitive's shader", miCT_VOLUME, {"color"}};
 const Role lensRole{"a lens shader", miCT_MATERIAL, {"color"}};
 const Role lightRole{"a light shader", miCT_MATERIAL, {"color"}};
 const Role stateRole{"a state shader", miCT_STATE, {"color"}};
+const Role displacementRole{"a displacement shader", miCT_MATERIAL, {"scalar", "struct"}};
 
 // One use of a shader instance in a role, at a JSON path.
 struct Use {
@@ -50,6 +51,7 @@ std::vector<Use> usesOf(const SceneDescription& scene) {
         add(material.shadow, shadowRole, path + "shadow");
         add(material.environment, environmentRole, path + "environment");
         add(material.volume, volumeRole, path + "volume");
+        add(material.displacement, displacementRole, path + "displacement");
     }
     for (size_t l = 0; l < scene.lights.size(); ++l) {
         add(scene.lights[l].shader, lightRole, "/lights/" + std::to_string(l) + "/shader");
