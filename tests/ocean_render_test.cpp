@@ -21,9 +21,13 @@ using vorn::test::ExrReadback;
 using vorn::test::renderSceneFile;
 using vorn::test::ScratchDirectory;
 
-const char* const rgb[] = {".R", ".G", ".B"};
-// The demo water's transparency, which dims what the lights give it.
-const float waterTransparency[] = {0.45f, 0.72f, 0.7f};
+using vorn::test::channelAt;
+using vorn::test::countMismatches;
+
+// The demo water's transparency by colour channel, which dims what the lights give it.
+float waterTransparency(const char* c) {
+    return c[1] == 'R' ? 0.45f : c[1] == 'G' ? 0.72f : 0.7f;
+}
 
 std::string demoText() {
     std::ifstream file(VORN_OCEAN_SCENE);
@@ -32,29 +36,10 @@ std::string demoText() {
     return text.str();
 }
 
-// Counts the pixels and channels (0 red .. 2 blue) where f is false, failing for the first few.
-template <typename Check> int mismatches(const ExrReadback& image, const std::string& what, Check f) {
-    int count = 0;
-    for (int y = 0; y < image.height; ++y) {
-        for (int x = 0; x < image.width; ++x) {
-            for (int c = 0; c < 3; ++c) {
-                if (!f(x, y, c) && ++count <= 5) {
-                    ADD_FAILURE() << what << rgb[c] << " at " << x << ", " << y;
-                }
-            }
-        }
-    }
-    return count;
-}
-
-float at(const ExrReadback& image, const std::string& layer, int c, int x, int y) {
-    return image.at(layer + rgb[c], x, y);
-}
-
 // The brightest value of the layer's red, green and blue.
 float largest(const ExrReadback& image, const std::string& layer) {
     float m = 0.0f;
-    for (const char* channel : rgb) {
+    for (const char* channel : {".R", ".G", ".B"}) {
         for (float v : image.pixels.at(layer + channel)) {
             m = std::fmax(m, v);
         }
@@ -76,20 +61,14 @@ TEST(OceanRender, TheDemoScenesPassesAgreeWithItsImage) {
         EXPECT_GT(largest(image, layer), 0.05f) << layer;
     }
     // Sky pixels hit nothing: only the rendered colour holds the environment there.
-    EXPECT_EQ(mismatches(image, "beauty against the colour",
-                         [&](int x, int y, int c) {
-                             return image.at("beauty.A", x, y) == 0.0f ||
-                                    std::fabs(at(image, "beauty", c, x, y) - at(image, "rgba", c, x, y)) <
-                                        1e-4f;
-                         }),
+    EXPECT_EQ(countMismatches(image, "beauty against the colour",
+                              [&](int x, int y, const char* c) {
+                                  return image.at("beauty.A", x, y) == 0.0f ||
+                                         std::fabs(channelAt(image, "beauty", c, x, y) -
+                                                   channelAt(image, "rgba", c, x, y)) < 1e-4f;
+                              }),
               0);
-    EXPECT_EQ(mismatches(image, "shadow",
-                         [&](int x, int y, int c) {
-                             const float removed =
-                                 at(image, "beautyNoShadow", c, x, y) - at(image, "beauty", c, x, y);
-                             return std::fabs(at(image, "shadow", c, x, y) - removed) < 1e-4f;
-                         }),
-              0);
+    vorn::test::expectShadowIsTheRemovedLight(image);
 }
 
 TEST(OceanRender, WithoutFoamTheFirstLevelsPassesRecombineIntoTheBeauty) {
@@ -102,16 +81,17 @@ TEST(OceanRender, WithoutFoamTheFirstLevelsPassesRecombineIntoTheBeauty) {
         renderSceneFile(scratch, scratch.write("calm.json", text), "calm", "--spp 1");
     ASSERT_TRUE(rendered.ok);
     const ExrReadback& image = rendered.image;
-    EXPECT_EQ(mismatches(image, "beauty from its components",
-                         [&](int x, int y, int c) {
-                             const float lit =
-                                 (at(image, "ambient", c, x, y) + at(image, "diffuse", c, x, y)) *
-                                 (1.0f - waterTransparency[c]);
-                             const float sum = lit + at(image, "specular", c, x, y) +
-                                               at(image, "reflection", c, x, y) +
-                                               at(image, "refraction", c, x, y);
-                             return std::fabs(at(image, "beauty", c, x, y) - sum) < 1e-4f * (1.0f + sum);
-                         }),
+    EXPECT_EQ(countMismatches(image, "beauty from its components",
+                              [&](int x, int y, const char* c) {
+                                  const float lit = (channelAt(image, "ambient", c, x, y) +
+                                                     channelAt(image, "diffuse", c, x, y)) *
+                                                    (1.0f - waterTransparency(c));
+                                  const float sum = lit + channelAt(image, "specular", c, x, y) +
+                                                    channelAt(image, "reflection", c, x, y) +
+                                                    channelAt(image, "refraction", c, x, y);
+                                  return std::fabs(channelAt(image, "beauty", c, x, y) - sum) <
+                                         1e-4f * (1.0f + sum);
+                              }),
               0);
 }
 
