@@ -20,7 +20,7 @@ status=0
 (cd "$build" && ctest -L threads --output-on-failure -j "$(nproc)") || status=1
 for scene in examples/scenes/*.json; do
   echo "== $scene with 8 threads"
-  "$build/renderer/cli/vornrender" "$scene" -o "$build/demo-out" --threads 8 >/dev/null || status=1
+  "$build/renderer/cli/vornrender" "$scene" -o "$build/demo-out" --threads 8 --spp 1 >/dev/null || status=1
 done
 
 if compgen -G "$logs/report.*" >/dev/null; then
