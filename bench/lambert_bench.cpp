@@ -208,13 +208,12 @@ miColor bareLambert(miState* state, const LambertParameters& p) {
 
 // The material's export run on the state, as the shading engine calls it.
 void shadeMaterial(benchmark::State& bench, miState& state, miTag material) {
-    using Shader = miBoolean (*)(SurfaceShaderReturnType*, miState*, void*);
     host::ShaderInstance* instance = host::Host::instance().shaders().find(material);
-    const auto shader = reinterpret_cast<Shader>(instance->exports->shader);
+    const auto shader = reinterpret_cast<miShaderFunction*>(instance->exports->shader);
     state.shader = &instance->function;
     SurfaceShaderReturnType result{};
     for (auto _ : bench) {
-        shader(&result, &state, instance->function.parameters);
+        shader(&result, &state, instance->function.parameters, nullptr);
         benchmark::DoNotOptimize(result);
     }
     bench.SetItemsProcessed(static_cast<int64_t>(bench.iterations()));

@@ -42,14 +42,13 @@ class ShaderLifeCycleTest : public vorn::test::HostTest {
 };
 
 TEST_F(ShaderLifeCycleTest, ShaderLevelInitAsksForInstanceInitWithoutMakingAnObject) {
-    using Init = void (*)(miState*, void*, miBoolean*);
-    auto init = reinterpret_cast<Init>(probeLibrary().symbol("probeMaterial_init"));
+    auto init = reinterpret_cast<miShaderInitFunction*>(probeLibrary().symbol("probeMaterial_init"));
     miBoolean instanceInit = miFALSE;
     init(state(), nullptr, &instanceInit);
     EXPECT_EQ(instanceInit, miTRUE);
     EXPECT_TRUE(host().memory().liveBlocks().empty());
-    using Version = int (*)();
-    EXPECT_EQ(reinterpret_cast<Version>(probeLibrary().symbol("probeMaterial_version"))(), 2);
+    EXPECT_EQ(reinterpret_cast<miShaderVersionFunction*>(probeLibrary().symbol("probeMaterial_version"))(),
+              2);
 }
 
 TEST_F(ShaderLifeCycleTest, InstanceObjectLivesFromInstanceInitToInstanceExit) {
@@ -92,10 +91,10 @@ TEST_F(ShaderLifeCycleTest, AnExceptionStopsAtTheExportAndIsReported) {
 
 TEST_F(ShaderLifeCycleTest, RepeatedInstanceInitReplacesTheObject) {
     const miTag shader = createShader("probeMaterial", probeBlock);
-    using Init = void (*)(miState*, const ProbeParameters*, miBoolean*);
-    auto init = reinterpret_cast<Init>(probeLibrary().symbol("probeMaterial_init"));
+    auto init = reinterpret_cast<miShaderInitFunction*>(probeLibrary().symbol("probeMaterial_init"));
     state()->shader = &function(shader);
-    init(state(), &probeBlock, nullptr);
+    ProbeParameters block = probeBlock;
+    init(state(), &block, nullptr);
     state()->shader = nullptr;
     EXPECT_NE(userSlot(shader), nullptr);
     EXPECT_EQ(host().memory().liveBlocks().size(), 1u) << host().memory().leakReport();

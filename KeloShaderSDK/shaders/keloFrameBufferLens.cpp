@@ -19,7 +19,7 @@ void handColorToPasses(const miColor& color, FrameBufferRecord* records, const P
 
 KELO_SHADER_VERSION(keloFrameBufferLens)
 
-KELO_C_EXPORT miBoolean keloFrameBufferLens(miColor* result, miState* state, void*) {
+KELO_SHADER(keloFrameBufferLens, miColor* result, miState* state, void*) {
     if (result == nullptr || state == nullptr) {
         return miFALSE;
     }

@@ -3,6 +3,6 @@
 
 KELO_SHADER_VERSION(keloTraversal)
 
-KELO_C_EXPORT miBoolean keloTraversal(void*, miState*, void*) {
+KELO_SHADER(keloTraversal, void*, miState*, void*) {
     return miTRUE;
 }

@@ -75,8 +75,8 @@ bool areaLight(miColor* result, miState* state, const AreaLightParameters& paras
 KELO_SHADER_VERSION(keloVornAreaLight)
 
 // The shader asks for an init per instance; each instance keeps its square.
-KELO_C_EXPORT void keloVornAreaLight_init(miState* state, const AreaLightParameters* paras,
-                                          miBoolean* instanceInit) {
+KELO_SHADER_INIT(keloVornAreaLight, miState* state, const AreaLightParameters* paras,
+                 miBoolean* instanceInit) {
     if (paras == nullptr) {
         if (instanceInit != nullptr) {
             *instanceInit = miTRUE;
@@ -95,7 +95,7 @@ KELO_C_EXPORT void keloVornAreaLight_init(miState* state, const AreaLightParamet
     *slot = data;
 }
 
-KELO_C_EXPORT void keloVornAreaLight_exit(miState* state, const AreaLightParameters* paras) {
+KELO_SHADER_EXIT(keloVornAreaLight, miState* state, const AreaLightParameters* paras) {
     AreaLightData** slot = paras != nullptr && state != nullptr ? userSlot(state) : nullptr;
     if (slot == nullptr || *slot == nullptr) {
         return;
@@ -105,7 +105,7 @@ KELO_C_EXPORT void keloVornAreaLight_exit(miState* state, const AreaLightParamet
     *slot = nullptr;
 }
 
-KELO_C_EXPORT miBoolean keloVornAreaLight(miColor* result, miState* state, const AreaLightParameters* paras) {
+KELO_SHADER(keloVornAreaLight, miColor* result, miState* state, const AreaLightParameters* paras) {
     return result != nullptr && state != nullptr && paras != nullptr && areaLight(result, state, *paras)
                ? miTRUE
                : miFALSE;

@@ -105,19 +105,17 @@ KELO_SHADER_VERSION(keloVornAmbientLight)
 KELO_SHADER_VERSION(keloVornDirectionalLight)
 KELO_SHADER_VERSION(keloVornDefaultLight)
 
-KELO_C_EXPORT miBoolean keloVornAmbientLight(miColor* result, miState* state,
-                                             const AmbientLightParameters* paras) {
+KELO_SHADER(keloVornAmbientLight, miColor* result, miState* state, const AmbientLightParameters* paras) {
     return result != nullptr && paras != nullptr && ambientLight(result, state, *paras) ? miTRUE : miFALSE;
 }
 
-KELO_C_EXPORT miBoolean keloVornDirectionalLight(miColor* result, miState* state,
-                                                 const DirectionalLightParameters* paras) {
+KELO_SHADER(keloVornDirectionalLight, miColor* result, miState* state,
+            const DirectionalLightParameters* paras) {
     return result != nullptr && paras != nullptr && directionalLight(result, state, *paras) ? miTRUE
                                                                                             : miFALSE;
 }
 
-KELO_C_EXPORT miBoolean keloVornDefaultLight(miColor* result, miState* state,
-                                             const DirectionalLightParameters* paras) {
+KELO_SHADER(keloVornDefaultLight, miColor* result, miState* state, const DirectionalLightParameters* paras) {
     if (result == nullptr || state == nullptr || paras == nullptr || defaultLightGivesWay(state)) {
         return miFALSE;
     }

@@ -88,8 +88,7 @@ bool pointLight(miColor* result, miState* state, const PointLightParameters& par
 
 KELO_SHADER_VERSION(keloVornPointLight)
 
-KELO_C_EXPORT miBoolean keloVornPointLight(miColor* result, miState* state,
-                                           const PointLightParameters* paras) {
+KELO_SHADER(keloVornPointLight, miColor* result, miState* state, const PointLightParameters* paras) {
     return result != nullptr && state != nullptr && paras != nullptr && pointLight(result, state, *paras)
                ? miTRUE
                : miFALSE;

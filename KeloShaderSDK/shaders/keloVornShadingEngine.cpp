@@ -502,9 +502,8 @@ void setImageCoordinates(miState* state) {
 } // namespace
 
 KELO_SHADER_VERSION(keloVornShadingEngine)
-KELO_C_EXPORT void keloVornShadingEngine_init(miState*, ShadingEngineParameters*, miBoolean*) {}
-KELO_C_EXPORT miBoolean keloVornShadingEngine(miColor* result, miState* state,
-                                              ShadingEngineParameters* paras) {
+KELO_SHADER_INIT(keloVornShadingEngine, miState*, ShadingEngineParameters*, miBoolean*) {}
+KELO_SHADER(keloVornShadingEngine, miColor* result, miState* state, ShadingEngineParameters* paras) {
     if (result == nullptr || state == nullptr || paras == nullptr) {
         return miFALSE;
     }
@@ -529,9 +528,9 @@ KELO_C_EXPORT miBoolean keloVornShadingEngine(miColor* result, miState* state,
 }
 
 KELO_SHADER_VERSION(keloVornSimpleShadingEngine)
-KELO_C_EXPORT void keloVornSimpleShadingEngine_init(miState*, ColorShadingEngineParameters*, miBoolean*) {}
-KELO_C_EXPORT miBoolean keloVornSimpleShadingEngine(miColor* result, miState* state,
-                                                    ColorShadingEngineParameters* paras) {
+KELO_SHADER_INIT(keloVornSimpleShadingEngine, miState*, ColorShadingEngineParameters*, miBoolean*) {}
+KELO_SHADER(keloVornSimpleShadingEngine, miColor* result, miState* state,
+            ColorShadingEngineParameters* paras) {
     if (result == nullptr || state == nullptr || paras == nullptr || !prepareEyeRay(state)) {
         return miFALSE;
     }
@@ -540,10 +539,9 @@ KELO_C_EXPORT miBoolean keloVornSimpleShadingEngine(miColor* result, miState* st
 }
 
 KELO_SHADER_VERSION(keloVornRenderTargetShadingEngine)
-KELO_C_EXPORT void keloVornRenderTargetShadingEngine_init(miState*, ColorShadingEngineParameters*,
-                                                          miBoolean*) {}
-KELO_C_EXPORT miBoolean keloVornRenderTargetShadingEngine(miColor* result, miState* state,
-                                                          ColorShadingEngineParameters* paras) {
+KELO_SHADER_INIT(keloVornRenderTargetShadingEngine, miState*, ColorShadingEngineParameters*, miBoolean*) {}
+KELO_SHADER(keloVornRenderTargetShadingEngine, miColor* result, miState* state,
+            ColorShadingEngineParameters* paras) {
     if (result == nullptr || state == nullptr || paras == nullptr || !prepareEyeRay(state)) {
         return miFALSE;
     }

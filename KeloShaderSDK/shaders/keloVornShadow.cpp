@@ -141,7 +141,7 @@ bool shadow(miColor* result, miState* state, const ShadowParameters& paras, bool
 KELO_SHADER_VERSION(keloVornFastShadow)
 KELO_SHADER_VERSION(keloVornShadow)
 
-KELO_C_EXPORT miBoolean keloVornFastShadow(miColor* result, miState* state, void*) {
+KELO_SHADER(keloVornFastShadow, miColor* result, miState* state, void*) {
     if (result == nullptr || state == nullptr) {
         return miFALSE;
     }
@@ -152,8 +152,8 @@ KELO_C_EXPORT miBoolean keloVornFastShadow(miColor* result, miState* state, void
 
 // The renderer's fourth argument is null when the shader is to continue the
 // segments beyond itself.
-KELO_C_EXPORT miBoolean keloVornShadow(miColor* result, miState* state, const ShadowParameters* paras,
-                                       void* segmentArgument) {
+KELO_SHADER(keloVornShadow, miColor* result, miState* state, const ShadowParameters* paras,
+            void* segmentArgument) {
     if (result == nullptr || paras == nullptr) {
         return miFALSE;
     }

@@ -101,8 +101,7 @@ bool shapeLight(miColor* result, miState* state, const ShapeLightParameters& par
 
 KELO_SHADER_VERSION(keloVornShapeLight)
 
-KELO_C_EXPORT miBoolean keloVornShapeLight(miColor* result, miState* state,
-                                           const ShapeLightParameters* paras) {
+KELO_SHADER(keloVornShapeLight, miColor* result, miState* state, const ShapeLightParameters* paras) {
     return result != nullptr && state != nullptr && paras != nullptr && shapeLight(result, state, *paras)
                ? miTRUE
                : miFALSE;

@@ -260,7 +260,7 @@ bool spotLight(miColor* result, miState* state, const SpotLightParameters& paras
 
 KELO_SHADER_VERSION(keloVornSpotLight)
 
-KELO_C_EXPORT miBoolean keloVornSpotLight(miColor* result, miState* state, const SpotLightParameters* paras) {
+KELO_SHADER(keloVornSpotLight, miColor* result, miState* state, const SpotLightParameters* paras) {
     return result != nullptr && state != nullptr && paras != nullptr && spotLight(result, state, *paras)
                ? miTRUE
                : miFALSE;

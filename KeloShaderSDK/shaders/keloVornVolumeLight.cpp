@@ -227,8 +227,7 @@ bool volumeLight(miColor* result, miState* state, const VolumeLightParameters& p
 
 KELO_SHADER_VERSION(keloVornVolumeLight)
 
-KELO_C_EXPORT miBoolean keloVornVolumeLight(miColor* result, miState* state,
-                                            const VolumeLightParameters* paras) {
+KELO_SHADER(keloVornVolumeLight, miColor* result, miState* state, const VolumeLightParameters* paras) {
     return result != nullptr && state != nullptr && paras != nullptr && volumeLight(result, state, *paras)
                ? miTRUE
                : miFALSE;

@@ -2,6 +2,7 @@
 
 #include "library_exports.h"
 #include "shader_library.h"
+#include "vorn/mi_shader_types.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -47,8 +48,8 @@ void listShaders(const ShaderLibrary& library, const std::set<std::string>& func
     }
     out << "Shaders (" << shaders.size() << "):\n";
     for (const auto& shader : shaders) {
-        using Version = int (*)();
-        auto version = reinterpret_cast<Version>(library.symbol((shader + "_version").c_str()));
+        auto version =
+            reinterpret_cast<miShaderVersionFunction*>(library.symbol((shader + "_version").c_str()));
         out << "  " << shader << "  version " << version();
         for (const char* suffix : {"_init", "_exit"}) {
             if (functions.count(shader + suffix) != 0) {

@@ -2,6 +2,7 @@
 
 #include "render_context.h"
 #include "shader_library.h"
+#include "vorn/mi_shader_types.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -9,11 +10,6 @@
 namespace vorn::host {
 
 namespace {
-
-using VersionFunction = int (*)();
-using InitFunction = void (*)(miState*, void*, miBoolean*);
-using ExitFunction = void (*)(miState*, void*);
-using ShaderWithArgumentFunction = miBoolean (*)(void*, miState*, void*, void*);
 
 constexpr int expectedVersion = 2;
 constexpr size_t largestBlock = size_t{1} << 28;
@@ -33,8 +29,10 @@ class CallNesting {
     bool tooDeep() const { return callNesting > deepestCallNesting; }
 };
 
-template <typename Function> Function exportAs(void* symbol) {
-    return reinterpret_cast<Function>(symbol);
+// Exports are called through the renderer interface's function types, the
+// types every shader defines them with.
+template <typename Function> Function* exportAs(void* symbol) {
+    return reinterpret_cast<Function*>(symbol);
 }
 
 // Points state->shader at the instance's record for the duration of a call.
@@ -107,7 +105,7 @@ ShaderExports* LifeCycle::exportsOf(const std::string& name) {
     exports.init = library->symbol((name + "_init").c_str());
     exports.exit = library->symbol((name + "_exit").c_str());
     if (exports.version != nullptr) {
-        const int version = exportAs<VersionFunction>(exports.version)();
+        const int version = exportAs<miShaderVersionFunction>(exports.version)();
         if (version != expectedVersion) {
             errors_.report(Misuse::shaderLibrary,
                            name + "_version answers " + std::to_string(version) + ", not 2");
@@ -129,7 +127,7 @@ void LifeCycle::runShaderLevelInit(ShaderExports& exports, miState* state, miInt
     miFunction* saved = state->shader;
     state->shader = nullptr;
     exports.instanceInit = miFALSE;
-    exportAs<InitFunction>(exports.init)(state, nullptr, &exports.instanceInit);
+    exportAs<miShaderInitFunction>(exports.init)(state, nullptr, &exports.instanceInit);
     state->shader = saved;
 }
 
@@ -140,7 +138,7 @@ void LifeCycle::runInstanceInit(ShaderInstance& instance, miState* state) {
     }
     RunningShader running(state, instance, instance.callType);
     miBoolean unused = miFALSE;
-    exportAs<InitFunction>(exports.init)(state, instance.function.parameters, &unused);
+    exportAs<miShaderInitFunction>(exports.init)(state, instance.function.parameters, &unused);
     instance.instanceInitDone = true;
 }
 
@@ -188,8 +186,8 @@ miBoolean LifeCycle::callWithArgument(miTag tag, void* result, miState* state, v
         return miFALSE;
     }
     RunningShader running(state, *instance, callType < 0 ? instance->callType : callType);
-    return exportAs<ShaderWithArgumentFunction>(instance->exports->shader)(
-        result, state, instance->function.parameters, argument);
+    return exportAs<miShaderFunction>(instance->exports->shader)(result, state, instance->function.parameters,
+                                                                 argument);
 }
 
 miBoolean LifeCycle::callStateShader(miTag tag, miState* state, miInteger op, miBoolean shaderReturn) {
@@ -209,7 +207,7 @@ void LifeCycle::exit(miTag tag, miState* state) {
         return;
     }
     RunningShader running(state, *instance, instance->callType);
-    exportAs<ExitFunction>(instance->exports->exit)(state, instance->function.parameters);
+    exportAs<miShaderExitFunction>(instance->exports->exit)(state, instance->function.parameters);
 }
 
 void LifeCycle::finish(miState* state) {
@@ -230,7 +228,7 @@ void LifeCycle::finish(miState* state) {
         if (exports.exit != nullptr) {
             miFunction* saved = state->shader;
             state->shader = nullptr;
-            exportAs<ExitFunction>(exports.exit)(state, nullptr);
+            exportAs<miShaderExitFunction>(exports.exit)(state, nullptr);
             state->shader = saved;
         }
     }

@@ -62,8 +62,7 @@ void resetSample(VornBaseState& base) {
 
 STANDIN_VERSION(vornBaseState)
 
-STANDIN_EXPORT miBoolean vornBaseState(void*, miState* state, const BaseStateParameters* paras,
-                                       miShaderstateArg* arg) {
+KELO_SHADER(vornBaseState, void*, miState* state, const BaseStateParameters* paras, miShaderstateArg* arg) {
     if (state == nullptr || paras == nullptr || arg == nullptr) {
         return miFALSE;
     }

@@ -30,8 +30,7 @@ miColor lightArriving(miState* state, miTag light) {
 
 STANDIN_VERSION(foreignDiffuse)
 
-STANDIN_EXPORT miBoolean foreignDiffuse(miColor* result, miState* state,
-                                        const ForeignDiffuseParameters* paras) {
+KELO_SHADER(foreignDiffuse, miColor* result, miState* state, const ForeignDiffuseParameters* paras) {
     if (result == nullptr || state == nullptr || paras == nullptr) {
         return miFALSE;
     }

@@ -3,8 +3,7 @@
 
 STANDIN_VERSION(foreignEnvironment)
 
-STANDIN_EXPORT miBoolean foreignEnvironment(miColor* result, miState* state,
-                                            const ForeignEnvironmentParameters* paras) {
+KELO_SHADER(foreignEnvironment, miColor* result, miState* state, const ForeignEnvironmentParameters* paras) {
     if (result == nullptr || state == nullptr || paras == nullptr) {
         return miFALSE;
     }

@@ -90,7 +90,7 @@ STANDIN_EXPORT unsigned long long foreignFogSteps() {
     return stepsAnswered.load(std::memory_order_relaxed);
 }
 
-STANDIN_EXPORT miBoolean foreignFog(StepResult* result, miState* state, const ForeignFogParameters* paras) {
+KELO_SHADER(foreignFog, StepResult* result, miState* state, const ForeignFogParameters* paras) {
     if (result == nullptr || state == nullptr || paras == nullptr) {
         return miFALSE;
     }
@@ -111,8 +111,7 @@ STANDIN_EXPORT miBoolean foreignFog(StepResult* result, miState* state, const Fo
     return miTRUE;
 }
 
-STANDIN_EXPORT miBoolean foreignFogLayers(Stack* samples, miState* state,
-                                          const ForeignFogLayersParameters* paras) {
+KELO_SHADER(foreignFogLayers, Stack* samples, miState* state, const ForeignFogLayersParameters* paras) {
     if (samples == nullptr || state == nullptr || paras == nullptr) {
         return miFALSE;
     }

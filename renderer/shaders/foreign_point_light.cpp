@@ -18,8 +18,7 @@ miScalar decayFactor(miInteger decay, double distance) {
 
 STANDIN_VERSION(foreignPointLight)
 
-STANDIN_EXPORT miBoolean foreignPointLight(miColor* result, miState* state,
-                                           const ForeignPointLightParameters* paras) {
+KELO_SHADER(foreignPointLight, miColor* result, miState* state, const ForeignPointLightParameters* paras) {
     if (result == nullptr || state == nullptr || paras == nullptr) {
         return miFALSE;
     }

@@ -5,8 +5,7 @@
 
 STANDIN_VERSION(foreignShadow)
 
-STANDIN_EXPORT miBoolean foreignShadow(miColor* result, miState* state, const ForeignShadowParameters* paras,
-                                       void*) {
+KELO_SHADER(foreignShadow, miColor* result, miState* state, const ForeignShadowParameters* paras, void*) {
     if (result == nullptr || state == nullptr || paras == nullptr) {
         return miFALSE;
     }

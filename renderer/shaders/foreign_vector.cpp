@@ -3,8 +3,7 @@
 
 STANDIN_VERSION(foreignVector)
 
-STANDIN_EXPORT miBoolean foreignVector(miVector* result, miState* state,
-                                       const ForeignVectorParameters* paras) {
+KELO_SHADER(foreignVector, miVector* result, miState* state, const ForeignVectorParameters* paras) {
     if (result == nullptr || state == nullptr || paras == nullptr) {
         return miFALSE;
     }

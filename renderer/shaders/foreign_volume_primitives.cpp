@@ -26,8 +26,7 @@ STANDIN_VERSION(foreignVolumeSphere)
 STANDIN_VERSION(foreignVolumeSlab)
 STANDIN_VERSION(foreignVolumeCone)
 
-STANDIN_EXPORT miBoolean foreignVolumeBox(void*, miState*, const ForeignVolumeBoxParameters* paras,
-                                          void* argument) {
+KELO_SHADER(foreignVolumeBox, void*, miState*, const ForeignVolumeBoxParameters* paras, void* argument) {
     VolumePrimitive* record = recordToFill(paras, argument, VOLUME_BOX);
     if (record == nullptr) {
         return miFALSE;
@@ -37,8 +36,8 @@ STANDIN_EXPORT miBoolean foreignVolumeBox(void*, miState*, const ForeignVolumeBo
     return miTRUE;
 }
 
-STANDIN_EXPORT miBoolean foreignVolumeSphere(void*, miState*, const ForeignVolumeSphereParameters* paras,
-                                             void* argument) {
+KELO_SHADER(foreignVolumeSphere, void*, miState*, const ForeignVolumeSphereParameters* paras,
+            void* argument) {
     VolumePrimitive* record = recordToFill(paras, argument, VOLUME_SPHERE);
     if (record == nullptr || !(paras->radius > 0.0f)) {
         return miFALSE;
@@ -47,8 +46,7 @@ STANDIN_EXPORT miBoolean foreignVolumeSphere(void*, miState*, const ForeignVolum
     return miTRUE;
 }
 
-STANDIN_EXPORT miBoolean foreignVolumeSlab(void*, miState*, const ForeignVolumeSlabParameters* paras,
-                                           void* argument) {
+KELO_SHADER(foreignVolumeSlab, void*, miState*, const ForeignVolumeSlabParameters* paras, void* argument) {
     VolumePrimitive* record = recordToFill(paras, argument, VOLUME_Z_SLAB);
     if (record == nullptr) {
         return miFALSE;
@@ -58,8 +56,7 @@ STANDIN_EXPORT miBoolean foreignVolumeSlab(void*, miState*, const ForeignVolumeS
     return miTRUE;
 }
 
-STANDIN_EXPORT miBoolean foreignVolumeCone(void*, miState*, const ForeignVolumeConeParameters* paras,
-                                           void* argument) {
+KELO_SHADER(foreignVolumeCone, void*, miState*, const ForeignVolumeConeParameters* paras, void* argument) {
     VolumePrimitive* record = recordToFill(paras, argument, VOLUME_CONE);
     if (record == nullptr) {
         return miFALSE;

@@ -31,7 +31,7 @@ miColor sampledLight(miState* state, miTag light) {
 
 STANDIN_VERSION(lightFog)
 
-STANDIN_EXPORT miBoolean lightFog(miColor* result, miState* state, const LightFogParameters* paras) {
+KELO_SHADER(lightFog, miColor* result, miState* state, const LightFogParameters* paras) {
     // The host application's light fog is seen by eye rays only.
     if (result == nullptr || state == nullptr || paras == nullptr || state->dist <= 0.0 ||
         state->type != miRAY_EYE) {

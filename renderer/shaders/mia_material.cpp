@@ -119,8 +119,7 @@ void fillOutputRecord(miState* state, const StandinMiaMaterialParameters& p, con
 
 STANDIN_VERSION(standinMiaMaterial)
 
-STANDIN_EXPORT miBoolean standinMiaMaterial(miColor* result, miState* state,
-                                            const StandinMiaMaterialParameters* paras) {
+KELO_SHADER(standinMiaMaterial, miColor* result, miState* state, const StandinMiaMaterialParameters* paras) {
     if (result == nullptr || state == nullptr || paras == nullptr) {
         return miFALSE;
     }

@@ -90,17 +90,14 @@ STANDIN_VERSION(standinCarPaint)
 STANDIN_VERSION(standinMetallicPaint)
 STANDIN_VERSION(standinFastSubsurface)
 
-STANDIN_EXPORT miBoolean standinCarPaint(miColor* result, miState* state,
-                                         const StandinPaintParameters* paras) {
+KELO_SHADER(standinCarPaint, miColor* result, miState* state, const StandinPaintParameters* paras) {
     return shadePaint(result, state, paras, flakeSparkle);
 }
 
-STANDIN_EXPORT miBoolean standinMetallicPaint(miColor* result, miState* state,
-                                              const StandinPaintParameters* paras) {
+KELO_SHADER(standinMetallicPaint, miColor* result, miState* state, const StandinPaintParameters* paras) {
     return shadePaint(result, state, paras, grazingEdge);
 }
 
-STANDIN_EXPORT miBoolean standinFastSubsurface(miColor* result, miState* state,
-                                               const StandinPaintParameters* paras) {
+KELO_SHADER(standinFastSubsurface, miColor* result, miState* state, const StandinPaintParameters* paras) {
     return shadePaint(result, state, paras, scatteredThrough);
 }

@@ -1,7 +1,9 @@
 // Parameter blocks of the stand-in shaders (declared to the renderer from the
-// lists below) and the way they are exported.
+// lists below) and the way they are exported: shaders through KELO_SHADER,
+// with the renderer's generic function type.
 #pragma once
 
+#include "keloExport.h"
 #include "keloParameterList.h"
 #include "vorn/mi_shader_api.h"
 

@@ -12,7 +12,7 @@
 
 KELO_SHADER_VERSION(probeScatterPointColour)
 
-KELO_C_EXPORT miBoolean probeScatterPointColour(miColor* result, miState* state, void*) {
+KELO_SHADER(probeScatterPointColour, miColor* result, miState* state, void*) {
     const miScalar f = 0.25f + 0.5f * (state->point.x * 3.0f + state->point.y * 7.0f -
                                        std::floor(state->point.x * 3.0f + state->point.y * 7.0f));
     *result = {f, f, f, 1.0f};
@@ -21,8 +21,7 @@ KELO_C_EXPORT miBoolean probeScatterPointColour(miColor* result, miState* state,
 
 KELO_SHADER_VERSION(probeScatterLight)
 
-KELO_C_EXPORT miBoolean probeScatterLight(miColor* result, miState* state,
-                                          ProbeScatterLightParameters* paras) {
+KELO_SHADER(probeScatterLight, miColor* result, miState* state, ProbeScatterLightParameters* paras) {
     VornBaseState* base = kelo::fetchVornBaseState(state);
     if (base == nullptr) {
         return miFALSE;
@@ -36,8 +35,7 @@ KELO_C_EXPORT miBoolean probeScatterLight(miColor* result, miState* state,
 
 KELO_SHADER_VERSION(probeScatterMaterial)
 
-KELO_C_EXPORT miBoolean probeScatterMaterial(miColor* result, miState* state,
-                                             ProbeScatterMaterialParameters* paras) {
+KELO_SHADER(probeScatterMaterial, miColor* result, miState* state, ProbeScatterMaterialParameters* paras) {
     const ScatterBlock& b = paras->scatter;
     compute_scatter(result, &b.scatterColor, &b.scatterRadius, &b.scatterDensity, &b.scatterFalloff,
                     &b.scatterLimit, &b.scatterBuckets, &b.diffuse, &b.color, &b.translucence,

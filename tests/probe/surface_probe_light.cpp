@@ -20,7 +20,7 @@ KELO_C_EXPORT int probeLight_version() {
     return 2;
 }
 
-KELO_C_EXPORT miBoolean probeLight(miColor* result, miState* state, const ProbeLightParameters* paras) {
+KELO_SHADER(probeLight, miColor* result, miState* state, const ProbeLightParameters* paras) {
     VornBaseState* base = kelo::fetchVornBaseState(state);
     if (result == nullptr || paras == nullptr || base == nullptr) {
         return miFALSE;

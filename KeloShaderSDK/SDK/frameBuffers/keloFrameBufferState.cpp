@@ -332,7 +332,7 @@ void checkStateShaderCall(miState* state, const char* message, miBoolean* instan
 
 KELO_SHADER_VERSION(keloFrameBufferState)
 
-void keloFrameBufferState_init(miState* state, void* paras, miBoolean* instanceInit) {
+KELO_SHADER_INIT(keloFrameBufferState, miState* state, void* paras, miBoolean* instanceInit) {
     if (paras == nullptr) {
         checkStateShaderCall(state,
                              "keloFrameBufferState(): Not invoked as state shader.\n"
@@ -341,7 +341,7 @@ void keloFrameBufferState_init(miState* state, void* paras, miBoolean* instanceI
     }
 }
 
-miBoolean keloFrameBufferState(void*, miState* state, void*, miShaderstateArg* arg) {
+KELO_SHADER(keloFrameBufferState, void*, miState* state, void*, miShaderstateArg* arg) {
     const miInteger op = arg != nullptr ? arg->op : -1;
     bool done = false;
     if (state != nullptr && op == miSHADERSTATE_STATE_INIT) {
@@ -360,7 +360,8 @@ miBoolean keloFrameBufferState(void*, miState* state, void*, miShaderstateArg* a
 
 KELO_SHADER_VERSION(keloFrameBufferInit)
 
-void keloFrameBufferInit_init(miState* state, FrameBufferInitParameters* paras, miBoolean* instanceInit) {
+KELO_SHADER_INIT(keloFrameBufferInit, miState* state, FrameBufferInitParameters* paras,
+                 miBoolean* instanceInit) {
     if (paras == nullptr) {
         checkStateShaderCall(state,
                              "keloFrameBufferInit(): Not invoked as state shader.\n"
@@ -369,8 +370,8 @@ void keloFrameBufferInit_init(miState* state, FrameBufferInitParameters* paras, 
     }
 }
 
-miBoolean keloFrameBufferInit(void*, miState* state, FrameBufferInitParameters* paras,
-                              miShaderstateArg* arg) {
+KELO_SHADER(keloFrameBufferInit, void*, miState* state, FrameBufferInitParameters* paras,
+            miShaderstateArg* arg) {
     const miInteger op = arg != nullptr ? arg->op : -1;
     if (op == miSHADERSTATE_STATE_INIT || op == miSHADERSTATE_STATE_EXIT || op == miSHADERSTATE_SAMPLE_EXIT) {
         return miTRUE;

@@ -37,14 +37,9 @@ KELO_C_EXPORT miUint getNamedFrameBufferID(miState* state, miTag nameTag);
 KELO_PARAMETER_STRUCT(FrameBufferInitParameters, KELO_FRAME_BUFFER_INIT_PARAMETERS);
 
 // State shaders: opcode 0 state begins, 1 state ends, 2 sample begins, 3 eye-ray sample ends.
-KELO_C_EXPORT miBoolean keloFrameBufferState(void* result, miState* state, void* paras,
-                                             miShaderstateArg* arg);
-KELO_C_EXPORT void keloFrameBufferState_init(miState* state, void* paras, miBoolean* instanceInit);
+KELO_SHADER_DECLARATIONS(keloFrameBufferState)
 // Seeds a non-material pass frame buffer with a colour at sample begin.
-KELO_C_EXPORT miBoolean keloFrameBufferInit(void* result, miState* state, FrameBufferInitParameters* paras,
-                                            miShaderstateArg* arg);
-KELO_C_EXPORT void keloFrameBufferInit_init(miState* state, FrameBufferInitParameters* paras,
-                                            miBoolean* instanceInit);
+KELO_SHADER_DECLARATIONS(keloFrameBufferInit)
 
 namespace kelo {
 

@@ -195,24 +195,28 @@ template <typename Object> void exitShaderInstance(miState* state, const typenam
         return kelo::shaderVersion;                                                                          \
     }
 
-// The four exports of a shader with a per-instance object. ObjectClass must be a
-// single name (use an alias for a template instance). The object's allocation
-// is tagged as keloAllocationTags.h lists the export, else with the file and
-// line of this line's use. No exception leaves the exports.
+// The four exports of a shader with a per-instance object, defined with the
+// renderer's generic function types (vorn/mi_shader_types.h) and casting to the
+// object's types inside. ObjectClass must be a single name (use an alias for a
+// template instance). The object's allocation is tagged as keloAllocationTags.h
+// lists the export, else with the file and line of this line's use. No
+// exception leaves the exports.
 #define KELO_SHADER_EXPORTS(name, ObjectClass, ResultType)                                                   \
     KELO_SHADER_VERSION(name)                                                                                \
-    KELO_C_EXPORT void name##_init(miState* state, ObjectClass::Parameters* paras,                           \
-                                   miBoolean* instanceInit) noexcept {                                       \
+    KELO_C_EXPORT void name##_init(miState* state, void* parameters, miBoolean* instanceInit) noexcept {     \
         static constexpr kelo::AllocationTag tag = kelo::objectAllocationTag(#name, {__FILE__, __LINE__});   \
+        const auto* paras = static_cast<const ObjectClass::Parameters*>(parameters);                         \
         kelo::callAtExportBoundary(                                                                          \
             #name "_init", [&] { kelo::initShaderInstance<ObjectClass>(tag, state, paras, instanceInit); }); \
     }                                                                                                        \
-    KELO_C_EXPORT miBoolean name(ResultType* result, miState* state,                                         \
-                                 ObjectClass::Parameters* paras) noexcept {                                  \
+    KELO_C_EXPORT miBoolean name(void* result, miState* state, void* parameters, void*) noexcept {           \
+        auto* typedResult = static_cast<ResultType*>(result);                                                \
+        const auto* paras = static_cast<const ObjectClass::Parameters*>(parameters);                         \
         return kelo::callAtExportBoundary(                                                                   \
-            #name, [&] { return kelo::callShaderInstance<ObjectClass>(result, state, paras); });             \
+            #name, [&] { return kelo::callShaderInstance<ObjectClass>(typedResult, state, paras); });        \
     }                                                                                                        \
-    KELO_C_EXPORT void name##_exit(miState* state, ObjectClass::Parameters* paras) noexcept {                \
+    KELO_C_EXPORT void name##_exit(miState* state, void* parameters) noexcept {                              \
+        const auto* paras = static_cast<const ObjectClass::Parameters*>(parameters);                         \
         kelo::callAtExportBoundary(#name "_exit",                                                            \
                                    [&] { kelo::exitShaderInstance<ObjectClass>(state, paras); });            \
     }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "vorn/mi_codes.h"
+#include "vorn/mi_shader_types.h"
 #include "vorn/mi_state.h"
 #include "vorn/mi_types.h"
 
