@@ -10,18 +10,19 @@ cd "$(dirname "$0")/.."
 build=build-ubsan
 
 # Shared libraries use the shared sanitizer runtime, so that the library and the
-# host can link with --no-undefined.
+# host can link with --no-undefined; every binary finds the runtime through its
+# run path (the suites' test discovery runs them during the build).
+runtime_dir="$(dirname "$(clang-14 -print-file-name=libclang_rt.ubsan_standalone-x86_64.so)")"
+link_flags="-shared-libsan -Wl,-rpath,$runtime_dir"
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
-  -DVORN_SANITIZE=undefined,function -DVORN_WERROR=ON \
-  -DCMAKE_SHARED_LINKER_FLAGS=-shared-libsan -DCMAKE_EXE_LINKER_FLAGS=-shared-libsan >/dev/null
-# The suites and what they run; not the benchmarks.
+  -DVORN_SANITIZE=undefined,function -DVORN_WERROR=OFF \
+  -DCMAKE_SHARED_LINKER_FLAGS="$link_flags" -DCMAKE_EXE_LINKER_FLAGS="$link_flags" >/dev/null
+# The suites and what they run; not the benchmarks. Warnings are the gcc
+# build's to refuse.
 for directory in colourManagement KeloShaderSDK renderer tests; do
   make -C "$build/$directory" -j "$(nproc)" --no-print-directory
 done
-
-runtime="$(clang-14 -print-file-name=libclang_rt.ubsan_standalone-x86_64.so)"
-export LD_LIBRARY_PATH="$(dirname "$runtime")${LD_LIBRARY_PATH:+:$LD_LIBRARY_PATH}"
 
 # Every process writes its reports to a file of its own under logs/.
 logs="$build/ubsan-logs"

@@ -254,7 +254,7 @@ TEST_F(LightLoopTest, ALightBlockedByAnOccluderWithoutAShadowShaderIsBlockedInEv
     const miColor L{1.0f, 0.5f, 0.2f, 1.0f};
     const miColor C{0.1f, 0.1f, 0.1f, 1.0f};
     const miColor removed{L.r - C.r, L.g - C.g, L.b - C.b, 1};
-    const auto blockWithoutShadowShader = [this] {
+    const auto blockWithoutShadowShader = [] {
         ShadowOccluder opaque;
         opaque.standIn = [](miColor*, miState*) { return miFALSE; };
         tracing().setShadowOccluders({opaque});
