@@ -35,9 +35,10 @@ vorn::cli::LibraryExports symbolTable() {
 }
 
 // What the toolchain adds to the table: the type information of
-// standard-library classes that a debug build emits.
+// standard-library classes that a debug build emits, and standard-library
+// templates a sanitizer build does not inline.
 bool isToolchainSymbol(const std::string& name) {
-    return name.rfind("_ZTISt", 0) == 0 || name.rfind("_ZTSSt", 0) == 0;
+    return name.rfind("_ZTISt", 0) == 0 || name.rfind("_ZTSSt", 0) == 0 || name.rfind("_ZSt", 0) == 0;
 }
 
 TEST(LibraryExports, TheSymbolTableHoldsTheListedExportsThatAreBuiltAndNothingElse) {

@@ -73,8 +73,10 @@ bool readLibraryExports(const std::string& path, LibraryExports& exports, std::s
         const auto type = ELF64_ST_TYPE(symbol.st_info);
         if (symbol.st_shndx == SHN_UNDEF) {
             exports.imports.push_back(std::move(name));
-        } else if (name.rfind("__", 0) == 0) {
-            // Names a sanitizer build adds (__odr_asan.*, __asan_*) are not the library's.
+        } else if (name.rfind("__", 0) == 0 || name.rfind("_ZTIF", 0) == 0 || name.rfind("_ZTSF", 0) == 0) {
+            // Names a sanitizer build adds (__odr_asan.*, __asan_*, and the type
+            // information of function types the function-type check compares) are
+            // not the library's.
             continue;
         } else if (type == STT_FUNC) {
             exports.functions.push_back(std::move(name));
