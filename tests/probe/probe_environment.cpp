@@ -11,8 +11,7 @@ KELO_C_EXPORT int probeEnvironment_version() {
     return 2;
 }
 
-KELO_C_EXPORT miBoolean probeEnvironment(miColor* result, miState* state,
-                                         const ProbeEnvironmentParameters* paras) {
+KELO_SHADER(probeEnvironment, miColor* result, miState* state, const ProbeEnvironmentParameters* paras) {
     if (result == nullptr || state == nullptr || paras == nullptr) {
         return miFALSE;
     }
