@@ -226,7 +226,7 @@ class FurClass : public Material<FurParameters, ShaderHelper<FurParameters>, kel
     bool operator()(SurfaceShaderReturnType* room, miState* s, const FurParameters* p) const {
         VornBaseState* base = kelo::fetchVornBaseState(s);
         if (base == nullptr) {
-            keloWarning("keloVornFur(): Internal state error.");
+            kelo::reportWarning("keloVornFur(): Internal state error.");
             return false;
         }
         const miVector savedNormal = s->normal;

@@ -64,7 +64,7 @@ class HairShaderClass
         const miScalar opacity = kelo::readParameter(s, p->opacity);
         VornBaseState* base = kelo::fetchVornBaseState(s);
         if (base == nullptr) {
-            keloWarning("keloVornHairShader(): Internal state error.");
+            kelo::reportWarning("keloVornHairShader(): Internal state error.");
             return false;
         }
         kelo::ResultRoom<SurfaceShaderReturnType> roomed(room, s);

@@ -107,7 +107,7 @@ class UseBackgroundClass
     bool operator()(SurfaceShaderReturnType* room, miState* s, const P* p) const {
         VornBaseState* base = kelo::fetchVornBaseState(s);
         if (base == nullptr) {
-            keloWarning("vorn_usebackground(): Internal state error.");
+            kelo::reportWarning("vorn_usebackground(): Internal state error.");
             return false;
         }
         const kelo::SavedValue<miVector> savedNormal(s->normal);
