@@ -4,7 +4,7 @@
 
 namespace vorn::host {
 
-void* ShaderStateStore::get(const std::string& key, miInteger* size) {
+void* ShaderStateStore::get(std::string_view key, miInteger* size) {
     auto found = records_.find(key);
     if (found == records_.end()) {
         if (size != nullptr) {
@@ -18,7 +18,7 @@ void* ShaderStateStore::get(const std::string& key, miInteger* size) {
     return found->second.data.get();
 }
 
-bool ShaderStateStore::set(const std::string& key, const void* data, miInteger size, miInteger lifetime) {
+bool ShaderStateStore::set(std::string_view key, const void* data, miInteger size, miInteger lifetime) {
     if (size < 0) {
         return false;
     }
@@ -26,7 +26,13 @@ bool ShaderStateStore::set(const std::string& key, const void* data, miInteger s
         records_.erase(key);
         return true;
     }
-    Record& record = records_[key];
+    auto found = records_.find(key);
+    if (found == records_.end()) {
+        auto name = std::make_unique<std::string>(key);
+        const std::string_view stored = *name;
+        found = records_.emplace(stored, Record{std::move(name), nullptr, 0, 0}).first;
+    }
+    Record& record = found->second;
     if (record.data == nullptr || record.size != size) {
         const size_t units =
             (static_cast<size_t>(size) + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
@@ -41,21 +47,13 @@ bool ShaderStateStore::set(const std::string& key, const void* data, miInteger s
     return true;
 }
 
-bool ShaderStateStore::contains(const std::string& key) const {
+bool ShaderStateStore::contains(std::string_view key) const {
     return records_.count(key) == 1;
 }
 
-miInteger ShaderStateStore::lifetime(const std::string& key) const {
+miInteger ShaderStateStore::lifetime(std::string_view key) const {
     auto found = records_.find(key);
     return found != records_.end() ? found->second.lifetime : -1;
-}
-
-std::vector<std::string> ShaderStateStore::keys() const {
-    std::vector<std::string> keys;
-    for (const auto& entry : records_) {
-        keys.push_back(entry.first);
-    }
-    return keys;
 }
 
 void ShaderStateStore::clear() {

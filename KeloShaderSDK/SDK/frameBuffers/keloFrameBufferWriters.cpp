@@ -3,19 +3,19 @@
 #include "keloColorMath.h"
 #include "keloFrameBufferLevels.h"
 
-#include <cstring>
-
 using kelo::operator-;
+using kelo::operator*;
 
 namespace {
 
 enum class ValueKind { Scalar, Vector, Color };
 
-// A pass value as up to four channels.
+// A pass value as up to four channels: r alone for a scalar, r, g, b for a
+// vector, all four for a colour.
 struct PassValue {
     ValueKind kind;
     int channelCount;
-    float channels[4];
+    miColor channels;
 };
 
 PassValue scalarValue(const miScalar* value) {
@@ -44,41 +44,100 @@ miColor shadowLight(const FrameBufferRecord& record, const miColor* const* shado
 // Scalars take the light's luminance, vectors its colour channels, colours all
 // four channels.
 void multiplyByLight(PassValue& value, const miColor& light) {
+    miColor& c = value.channels;
     if (value.kind == ValueKind::Scalar) {
-        value.channels[0] *= kelo::luminance(light);
+        c.r *= kelo::luminance(light);
         return;
     }
-    const float factors[4] = {light.r, light.g, light.b, light.a};
-    for (int i = 0; i < value.channelCount; ++i) {
-        value.channels[i] *= factors[i];
+    c.r *= light.r;
+    c.g *= light.g;
+    c.b *= light.b;
+    if (value.kind == ValueKind::Color) {
+        c.a *= light.a;
     }
 }
 
-void applyShadow(PassValue& value, const FrameBufferRecord& record, const bool* shadow,
-                 const miColor* const* shadowReference) {
+inline void applyShadow(PassValue& value, const FrameBufferRecord& record, const bool* shadow,
+                        const miColor* const* shadowReference) {
     if (shadow != nullptr && *shadow) {
         multiplyByLight(value, shadowLight(record, shadowReference));
     }
 }
 
-void combine(miColor& target, const PassValue& value, miInteger operation) {
-    float channels[4];
-    std::memcpy(channels, &target, sizeof channels);
-    for (int i = 0; i < value.channelCount; ++i) {
-        if (operation == 2) {
-            channels[i] *= value.channels[i];
-        } else if (operation == 3) {
-            channels[i] = value.channels[i];
-        } else {
-            channels[i] += value.channels[i];
-        }
+// The value's channels combined into the colour's in place: r alone for a
+// scalar, r, g, b for a vector, all four for a colour.
+template <typename Operation>
+inline void combineChannels(miColor& target, const PassValue& value, Operation op) {
+    const miColor& c = value.channels;
+    target.r = op(target.r, c.r);
+    if (value.channelCount == 1) {
+        return;
     }
-    std::memcpy(&target, channels, sizeof channels);
+    target.g = op(target.g, c.g);
+    target.b = op(target.b, c.b);
+    if (value.channelCount == 4) {
+        target.a = op(target.a, c.a);
+    }
 }
 
-int writeValue(miState* state, PassValue value, FrameBufferRecord* record, const miInteger* writeOperation,
-               const miInteger* writeFlags, const miScalar* writeFactor, const bool* shadow,
-               const miColor* const* shadowReference) {
+inline void combine(miColor& target, const PassValue& value, miInteger operation) {
+    if (operation == 2) {
+        combineChannels(target, value, [](float a, float b) { return a * b; });
+    } else if (operation == 3) {
+        combineChannels(target, value, [](float, float b) { return b; });
+    } else {
+        combineChannels(target, value, [](float a, float b) { return a + b; });
+    }
+}
+
+// The level index the writes of a state go to: its trace depth, or -1 when its
+// writes go nowhere (no state, an environment ray, a depth without a level).
+long long levelIndexOf(const miState* state) {
+    if (state == nullptr || state->type == miRAY_ENVIRONMENT) {
+        return -1;
+    }
+    const long long depth = kelo::traceDepth(state);
+    return depth >= 0 && depth < kelo::levelsPerRecord(state) ? depth : -1;
+}
+
+FrameBufferLevel* openLevel(const FrameBufferRecord& record, long long levelIndex) {
+    if (levelIndex < 0 || record.levels == nullptr) {
+        return nullptr;
+    }
+    FrameBufferLevel* level = record.levels + levelIndex;
+    return (level->flags & LEVEL_CLOSED) == 0 ? level : nullptr;
+}
+
+// The factor values are scaled by, or null when the write flags do not scale.
+const miScalar* scalingFactor(const miInteger* writeFlags, const miScalar* writeFactor) {
+    return writeFlags != nullptr && (*writeFlags & 1) != 0 ? writeFactor : nullptr;
+}
+
+void scale(PassValue& value, const miScalar* factor) {
+    if (factor != nullptr) {
+        value.channels = value.channels * *factor;
+    }
+}
+
+// A write of the given operation into the record's level at levelIndex.
+inline int writeAtLevel(PassValue value, FrameBufferRecord& record, miInteger operation, long long levelIndex,
+                        const miScalar* factor, const bool* shadow, const miColor* const* shadowReference) {
+    if ((record.flags & FB_WRITES_SKIPPED) != 0) {
+        return 1;
+    }
+    FrameBufferLevel* level = openLevel(record, levelIndex);
+    if (level == nullptr) {
+        return 0;
+    }
+    scale(value, factor);
+    applyShadow(value, record, shadow, shadowReference);
+    combine(level->value, value, operation);
+    return 1;
+}
+
+int writeValue(miState* state, const PassValue& value, FrameBufferRecord* record,
+               const miInteger* writeOperation, const miInteger* writeFlags, const miScalar* writeFactor,
+               const bool* shadow, const miColor* const* shadowReference) {
     const miInteger operation = writeOperation != nullptr ? *writeOperation : 0;
     if (operation == 0) {
         return 1;
@@ -86,25 +145,12 @@ int writeValue(miState* state, PassValue value, FrameBufferRecord* record, const
     if (record == nullptr) {
         return 0;
     }
-    if ((record->flags & FB_WRITES_SKIPPED) != 0) {
-        return 1;
-    }
-    FrameBufferLevel* level = kelo::levelAtDepth(state, *record);
-    if (level == nullptr || (level->flags & LEVEL_CLOSED) != 0 || state->type == miRAY_ENVIRONMENT) {
-        return 0;
-    }
-    if (writeFlags != nullptr && (*writeFlags & 1) != 0 && writeFactor != nullptr) {
-        for (float& channel : value.channels) {
-            channel *= *writeFactor;
-        }
-    }
-    applyShadow(value, *record, shadow, shadowReference);
-    combine(level->value, value, operation);
-    return 1;
+    return writeAtLevel(value, *record, operation, levelIndexOf(state),
+                        scalingFactor(writeFlags, writeFactor), shadow, shadowReference);
 }
 
-int accumulateValue(PassValue value, FrameBufferRecord* record, const bool* shadow,
-                    const miColor* const* shadowReference) {
+inline int accumulateValue(PassValue value, FrameBufferRecord* record, const bool* shadow,
+                           const miColor* const* shadowReference) {
     if (record != nullptr) {
         applyShadow(value, *record, shadow, shadowReference);
         combine(record->lightSampleSum, value, 1);
@@ -136,13 +182,17 @@ void writeTypeValue(miState* state, const PassValue& value, FrameBufferRecord* r
     if (!typeWritesAllowed(records, range, writeOperation)) {
         return;
     }
-    for (miInteger k = range.first; k < range.first + range.count; ++k) {
-        if ((records[0].flags & FB_IN_LIGHT_LOOP) != 0) {
+    const miInteger end = range.first + range.count;
+    if ((records[0].flags & FB_IN_LIGHT_LOOP) != 0) {
+        for (miInteger k = range.first; k < end; ++k) {
             accumulateValue(value, &records[k], shadow, shadowReference);
-        } else {
-            writeValue(state, value, &records[k], writeOperation, writeFlags, writeFactor, shadow,
-                       shadowReference);
         }
+        return;
+    }
+    const long long levelIndex = levelIndexOf(state);
+    const miScalar* factor = scalingFactor(writeFlags, writeFactor);
+    for (miInteger k = range.first; k < end; ++k) {
+        writeAtLevel(value, records[k], *writeOperation, levelIndex, factor, shadow, shadowReference);
     }
 }
 
@@ -227,3 +277,24 @@ int accumulateLightSampleColor(miState*, const miColor* value, FrameBufferRecord
                                const miColor* const* shadowReference) {
     return accumulateValue(colorValue(value), record, shadow, shadowReference);
 }
+
+namespace kelo {
+
+void writeLightSampleAverages(miState* state, miUint count, FrameBufferRecord* records, miScalar perSample,
+                              const miInteger* writeOperation, const miInteger* writeFlags,
+                              const miScalar* writeFactor) {
+    const miInteger operation = writeOperation != nullptr ? *writeOperation : 0;
+    if (operation == 0 || records == nullptr) {
+        return;
+    }
+    const long long levelIndex = levelIndexOf(state);
+    const miScalar* factor = scalingFactor(writeFlags, writeFactor);
+    const bool noShadow = false;
+    for (miUint k = 0; k < count; ++k) {
+        FrameBufferRecord& record = records[k];
+        const miColor average = record.lightSampleSum * perSample;
+        writeAtLevel(colorValue(&average), record, operation, levelIndex, factor, &noShadow, nullptr);
+    }
+}
+
+} // namespace kelo

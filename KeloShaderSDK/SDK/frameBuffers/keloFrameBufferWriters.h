@@ -52,3 +52,13 @@ KELO_C_EXPORT int accumulateLightSampleScalar(miState* state, const miScalar* va
                                               const miColor* const* shadowReference);
 KELO_C_EXPORT int accumulateLightSampleColor(miState* state, const miColor* value, FrameBufferRecord* record,
                                              const bool* shadow, const miColor* const* shadowReference);
+
+namespace kelo {
+
+// The end of a light loop: each record's per-light sum times perSample written
+// with the write triple, the level and the triple resolved once for all records.
+void writeLightSampleAverages(miState* state, miUint count, FrameBufferRecord* records, miScalar perSample,
+                              const miInteger* writeOperation, const miInteger* writeFlags,
+                              const miScalar* writeFactor);
+
+} // namespace kelo

@@ -61,7 +61,7 @@ void markContributions(miUint count, FrameBufferRecord* records, miState* state,
     const kelo::PassMask mask =
         lightInstance != 0 ? kelo::PassMask::lookUp(state, lightInstance) : kelo::PassMask();
     for (miUint k = 0; k < count; ++k) {
-        if (mask.contains(static_cast<int>(k))) {
+        if (mask.text() == nullptr || mask.contains(static_cast<int>(k))) {
             records[k].flags |= FB_LIGHT_CONTRIBUTES;
         } else {
             records[k].flags &= ~FB_LIGHT_CONTRIBUTES;
@@ -184,13 +184,8 @@ void sampleLightEnd(miState* state, miUint count, FrameBufferRecord* records, in
     if (sampleCount <= 0) {
         return;
     }
-    const miScalar perSample = 1.0f / static_cast<miScalar>(sampleCount);
-    const bool noShadow = false;
-    for (miUint k = 0; k < count; ++k) {
-        const miColor average = records[k].lightSampleSum * perSample;
-        writeColorToFrameBuffer(state, &average, &records[k], writeOperation, writeFlags, writeFactor,
-                                &noShadow, nullptr);
-    }
+    kelo::writeLightSampleAverages(state, count, records, 1.0f / static_cast<miScalar>(sampleCount),
+                                   writeOperation, writeFlags, writeFactor);
 }
 
 void setupLightContributions(miUint count, FrameBufferRecord* records, miState* state) {
