@@ -1,5 +1,8 @@
 #include "quasi_random_sampler.h"
 
+#include <array>
+#include <utility>
+
 namespace vorn::host {
 
 namespace {
@@ -8,9 +11,10 @@ constexpr miUint primes[maxSampleDimension] = {2,  3,  5,  7,   11,  13,  17,  1
                                                37, 41, 43, 47,  53,  59,  61,  67,  71,  73, 79,
                                                83, 89, 97, 101, 103, 107, 109, 113, 127, 131};
 
-// The radical inverse of n in the base: digits mirrored behind the point, in [0, 1).
-double radicalInverse(unsigned long long n, miUint base) {
-    const double inverseBase = 1.0 / base;
+// The radical inverse of n in the base: digits mirrored behind the point, in
+// [0, 1). The base is a constant so that the digit divisions become multiplications.
+template <miUint base> double radicalInverse(unsigned long long n) {
+    constexpr double inverseBase = 1.0 / base;
     double factor = inverseBase;
     double value = 0.0;
     while (n > 0) {
@@ -20,6 +24,17 @@ double radicalInverse(unsigned long long n, miUint base) {
     }
     return value;
 }
+
+using RadicalInverse = double (*)(unsigned long long);
+
+template <size_t... d>
+constexpr std::array<RadicalInverse, sizeof...(d)> inverses(std::index_sequence<d...>) {
+    return {&radicalInverse<primes[d]>...};
+}
+
+// The radical inverse of each dimension's prime.
+constexpr std::array<RadicalInverse, maxSampleDimension> radicalInverses =
+    inverses(std::make_index_sequence<maxSampleDimension>());
 
 } // namespace
 
@@ -39,7 +54,7 @@ bool quasiRandomSample(double* samples, miInteger* instance, const miState* stat
             : 0ULL;
     const unsigned long long index = sampleOffset + static_cast<unsigned long long>(*instance) + 1ULL;
     for (miUint d = 0; d < dimension; ++d) {
-        samples[d] = radicalInverse(index, primes[d]);
+        samples[d] = radicalInverses[d](index);
     }
     ++*instance;
     return true;
