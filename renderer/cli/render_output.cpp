@@ -3,10 +3,12 @@
 #include "contact_sheet.h"
 #include "exr_writer.h"
 #include "layer_file_names.h"
+#include "parallel_jobs.h"
 #include "png_writer.h"
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <system_error>
 #include <unistd.h>
 
@@ -29,7 +31,8 @@ std::string temporaryName(const std::string& file) {
     return file + ".partial";
 }
 
-// Every file under its temporary name: the EXR, a preview per layer, the contact sheet.
+// Every file under its temporary name, all written in parallel: the EXR, a
+// preview per layer, the contact sheet. The first failure in that order is reported.
 bool writeTemporaries(const host::RenderedImage& image, const std::vector<std::string>& files,
                       std::string& error) {
     const std::vector<output::ImageLayer> layers = layersOf(image);
@@ -37,15 +40,30 @@ bool writeTemporaries(const host::RenderedImage& image, const std::vector<std::s
         error = "the render has other layers than its files were named for";
         return false;
     }
-    if (!output::writeMultiLayerExr(temporaryName(files.front()), layers, error)) {
-        return false;
+    std::vector<std::string> errors(files.size());
+    std::vector<char> written(files.size(), 0);
+    std::vector<std::function<void()>> jobs;
+    jobs.emplace_back(
+        [&] { written[0] = output::writeMultiLayerExr(temporaryName(files[0]), layers, errors[0]); });
+    for (size_t k = 1; k <= layers.size(); ++k) {
+        jobs.emplace_back([&, k] {
+            written[k] =
+                output::writePng(temporaryName(files[k]), output::previewOf(layers[k - 1]), errors[k]);
+        });
     }
-    for (size_t k = 0; k < layers.size(); ++k) {
-        if (!output::writePng(temporaryName(files[k + 1]), output::previewOf(layers[k]), error)) {
+    const size_t sheet = files.size() - 1;
+    jobs.emplace_back([&, sheet] {
+        written[sheet] =
+            output::writePng(temporaryName(files[sheet]), output::contactSheet(layers), errors[sheet]);
+    });
+    runInParallel(jobs);
+    for (size_t k = 0; k < files.size(); ++k) {
+        if (written[k] == 0) {
+            error = errors[k];
             return false;
         }
     }
-    return output::writePng(temporaryName(files.back()), output::contactSheet(layers), error);
+    return true;
 }
 
 void removeTemporaries(const std::vector<std::string>& files) {

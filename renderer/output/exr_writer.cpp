@@ -4,7 +4,10 @@
 #include <OpenEXR/ImfFrameBuffer.h>
 #include <OpenEXR/ImfHeader.h>
 #include <OpenEXR/ImfOutputFile.h>
+#include <OpenEXR/ImfThreading.h>
 #include <exception>
+#include <mutex>
+#include <thread>
 
 namespace vorn::output {
 
@@ -40,6 +43,13 @@ void addLabelChannel(const ImageLayer& layer, Imf::Header& header, Imf::FrameBuf
                                            sizeof(uint32_t) * static_cast<size_t>(layer.width)));
 }
 
+// Lines are compressed on a thread per core.
+void useEveryCore() {
+    static std::once_flag once;
+    std::call_once(once,
+                   [] { Imf::setGlobalThreadCount(static_cast<int>(std::thread::hardware_concurrency())); });
+}
+
 } // namespace
 
 bool writeMultiLayerExr(const std::string& path, const std::vector<ImageLayer>& layers, std::string& error) {
@@ -50,6 +60,7 @@ bool writeMultiLayerExr(const std::string& path, const std::vector<ImageLayer>& 
     const int width = layers.front().width;
     const int height = layers.front().height;
     try {
+        useEveryCore();
         Imf::Header header(width, height);
         Imf::FrameBuffer frameBuffer;
         for (const auto& layer : layers) {
