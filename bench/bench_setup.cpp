@@ -33,4 +33,15 @@ miTag addInstance(host::Database& database, miTag item) {
     return tag;
 }
 
+geometry::Mesh meshOf(const host::TriangleBox& box) {
+    geometry::Mesh mesh;
+    for (const miVector& p : box.positions) {
+        mesh.positions.push_back({p.x, p.y, p.z});
+    }
+    for (const auto& t : box.triangles) {
+        mesh.triangles.push_back({{t[0], t[1], t[2]}});
+    }
+    return mesh;
+}
+
 } // namespace vorn::bench

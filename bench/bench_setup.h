@@ -2,6 +2,7 @@
 #pragma once
 
 #include "database.h"
+#include "object_geometry.h"
 #include "shader_library.h"
 #include "vorn/mi_state.h"
 
@@ -14,5 +15,8 @@ std::unique_ptr<host::ShaderLibrary> openLibrary(const char* path, const char* b
 
 // An instance of `item` with identity transforms.
 miTag addInstance(host::Database& database, miTag item);
+
+// The box's positions and triangles as a mesh the tracer takes.
+geometry::Mesh meshOf(const host::TriangleBox& box);
 
 } // namespace vorn::bench

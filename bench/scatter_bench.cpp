@@ -29,19 +29,9 @@ namespace {
 
 using namespace vorn;
 using bench::addInstance;
+using bench::meshOf;
 
 constexpr int lookupsPerThread = 4096;
-
-geometry::Mesh meshOf(const host::TriangleBox& box) {
-    geometry::Mesh mesh;
-    for (const miVector& p : box.positions) {
-        mesh.positions.push_back({p.x, p.y, p.z});
-    }
-    for (const auto& t : box.triangles) {
-        mesh.triangles.push_back({{t[0], t[1], t[2]}});
-    }
-    return mesh;
-}
 
 // The unit sphere (51 rings of 100 segments: 10,000 triangles), a material
 // with its scatter block, a point light, and per thread a render context with

@@ -56,7 +56,7 @@ TEST(Geometry, PlaneAndTriangleReportPointNormalAndCoordinates) {
 
 // Each shape moves 4 units along +x from time 0 to time 1; a ray down -z at
 // x = 4 meets it only at time 1, and a ray at x = 2 only at time 0.5, also
-// where the hierarchy's bounds of the first pose alone would miss it.
+// where bounds of the first pose alone would miss it.
 TEST(Geometry, MovingShapesAreMetWhereTheyAreAtTheRaysTime) {
     SceneGeometry scene;
     const uint32_t sphere = scene.addSphere({{0, 0, -5}, 0.5}, {{4, 0, -5}, 0.5});
@@ -95,7 +95,7 @@ TEST(Geometry, MovingShapesAreMetWhereTheyAreAtTheRaysTime) {
     }
 }
 
-TEST(Geometry, HierarchyFindsTheSameNearestHitAsBruteForce) {
+TEST(Geometry, NearestHitIsTheSameAsBruteForce) {
     std::mt19937 random(7);
     std::uniform_real_distribution<double> position(-5, 5), size(-0.5, 0.5);
     Mesh mesh;
@@ -127,15 +127,51 @@ TEST(Geometry, HierarchyFindsTheSameNearestHitAsBruteForce) {
     }
 }
 
+// Shadow rays see every surface they cross, in order: both roots of a sphere,
+// a triangle, a plane, each filled as the nearest-hit query fills it.
+TEST(Geometry, HitsAlongARayComeNearestFirst) {
+    SceneGeometry scene;
+    const uint32_t plane = scene.addPlane({{0, 0, -10}, {0, 0, 1}, {1, 0, 0}, {0, 1, 0}});
+    Mesh mesh;
+    mesh.positions = {{-1, -1, -2}, {1, -1, -2}, {0, 1, -2}};
+    mesh.triangles = {{{0, 1, 2}}};
+    const uint32_t triangle = scene.addMesh(mesh);
+    const uint32_t sphere = scene.addSphere({{0, 0, -5}, 1});
+    scene.addSphere({{0, 0, -5}, 0.5}, 2u); // not seen by these rays
+    scene.build();
+
+    Ray ray = rayFrom({0, 0, 0}, {0, 0, -1});
+    std::vector<Hit> hits;
+    scene.hitsAlong(ray, 1u, hits);
+    ASSERT_EQ(hits.size(), 4u);
+    const uint32_t shapes[] = {triangle, sphere, sphere, plane};
+    const double distances[] = {2, 4, 6, 10};
+    for (size_t k = 0; k < hits.size(); ++k) {
+        EXPECT_EQ(hits[k].shape, shapes[k]) << k;
+        EXPECT_NEAR(hits[k].t, distances[k], 1e-12) << k;
+    }
+    Hit nearest;
+    ASSERT_TRUE(scene.intersect(ray, nearest, 1u));
+    EXPECT_EQ(nearest.t, hits[0].t);
+    EXPECT_EQ(nearest.normal.z, hits[0].normal.z);
+
+    ray.tMin = 4.5;
+    ray.tMax = 8;
+    scene.hitsAlong(ray, 1u, hits);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_NEAR(hits[0].t, 6, 1e-12);
+}
+
 TEST(Geometry, InvisibleShapesAndTheRayRangeAreRespected) {
     SceneGeometry scene;
-    scene.addSphere({{0, 0, -3}, 1});
-    scene.addSphere({{0, 0, -8}, 1});
+    scene.addSphere({{0, 0, -3}, 1}, 1u);
+    scene.addSphere({{0, 0, -8}, 1}, 2u);
     scene.build();
-    const std::vector<uint8_t> secondOnly = {0, 1};
     Hit hit;
-    ASSERT_TRUE(scene.intersect(rayFrom({0, 0, 0}, {0, 0, -1}), hit, &secondOnly));
+    ASSERT_TRUE(scene.intersect(rayFrom({0, 0, 0}, {0, 0, -1}), hit, 2u));
     EXPECT_EQ(hit.shape, 1u);
+    EXPECT_FALSE(scene.occluded(rayFrom({0, 0, -5.5}, {0, 0, 1}), 2u));
+    EXPECT_TRUE(scene.occluded(rayFrom({0, 0, -5.5}, {0, 0, 1}), 1u));
 
     Ray shortRay = rayFrom({0, 0, 0}, {0, 0, -1});
     shortRay.tMax = 1.5;

@@ -1,76 +1,270 @@
 #include "scene_geometry.h"
 
+#include "embree_device.h"
 #include "shape_motion.h"
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vorn::geometry {
 
 namespace {
 
-constexpr uint32_t leafSize = 4;
+// Planes are bounded where no ray of a scene reaches.
+constexpr double planeExtent = 1e15;
 
-bool hitsBounds(const Bounds& bounds, const Ray& ray, const Vec3& inverse, double tMax) {
-    double t0 = ray.tMin, t1 = tMax;
-    for (int axis = 0; axis < 3; ++axis) {
-        const double origin = component(ray.origin, axis);
-        const double scale = component(inverse, axis);
-        double near = (component(bounds.lower, axis) - origin) * scale;
-        double far = (component(bounds.upper, axis) - origin) * scale;
-        if (near > far) {
-            std::swap(near, far);
-        }
-        t0 = std::fmax(t0, near);
-        t1 = std::fmin(t1, far);
-        if (t0 > t1) {
-            return false;
-        }
+// What a traced ray carries to the callbacks: the ray in double precision
+// and, when every hit is wanted, where they go.
+struct TraceContext {
+    RTCIntersectContext embree; // first, so that Embree's context pointer is ours
+    const Ray* ray;
+    std::vector<Hit>* hits; // null when only the nearest hit is wanted
+};
+
+const TraceContext& contextOf(const RTCIntersectContext* context) {
+    return *reinterpret_cast<const TraceContext*>(context);
+}
+
+float below(double x) {
+    const auto f = static_cast<float>(x);
+    return static_cast<double>(f) > x ? std::nextafter(f, -std::numeric_limits<float>::infinity()) : f;
+}
+
+float above(double x) {
+    const auto f = static_cast<float>(x);
+    return static_cast<double>(f) < x ? std::nextafter(f, std::numeric_limits<float>::infinity()) : f;
+}
+
+void setBounds(RTCBounds& out, const Bounds& bounds) {
+    out = {below(bounds.lower.x), below(bounds.lower.y), below(bounds.lower.z), 0.0f,
+           above(bounds.upper.x), above(bounds.upper.y), above(bounds.upper.z), 0.0f};
+}
+
+// A plane perpendicular to an axis lies at one coordinate of it; along the
+// others it extends without end.
+Bounds boundsOf(const Plane& plane) {
+    const Vec3& n = plane.normal;
+    Bounds bounds{{-planeExtent, -planeExtent, -planeExtent}, {planeExtent, planeExtent, planeExtent}};
+    if (n.y == 0 && n.z == 0) {
+        bounds.lower.x = bounds.upper.x = plane.point.x;
     }
-    return true;
+    if (n.x == 0 && n.z == 0) {
+        bounds.lower.y = bounds.upper.y = plane.point.y;
+    }
+    if (n.x == 0 && n.y == 0) {
+        bounds.lower.z = bounds.upper.z = plane.point.z;
+    }
+    return bounds;
+}
+
+void collectTriangle(const TriangleCorners& corners, uint32_t shape, uint32_t triangle, const Ray& ray,
+                     const TriangleCrossing& crossing, std::vector<Hit>& hits) {
+    Hit hit;
+    fillTriangleHit(corners, triangle, ray, crossing, hit);
+    hit.shape = shape;
+    hits.push_back(hit);
 }
 
 } // namespace
 
-uint32_t SceneGeometry::addSphere(const Sphere& sphere) {
-    const uint32_t shape = addSphere(sphere, sphere);
-    shapes_[shape].moving = false;
-    return shape;
+// Embree's calls back into the scene.
+struct EmbreeCallbacks {
+    static const SceneGeometry::UserShape& userShape(void* pointer) {
+        return *static_cast<const SceneGeometry::UserShape*>(pointer);
+    }
+
+    static void bounds(const RTCBoundsFunctionArguments* args) {
+        const SceneGeometry::UserShape& user = userShape(args->geometryUserPtr);
+        setBounds(*args->bounds_o, user.scene->primitiveBounds(user.shape, args->primID));
+    }
+
+    // Every crossing of a primitive of our own within the ray's range: a sphere's two roots.
+    static void collectCrossings(const SceneGeometry::UserShape& user, uint32_t primitive, Ray ray,
+                                 std::vector<Hit>& hits) {
+        Hit hit;
+        while (user.scene->shapeHit(user.shape, primitive, ray, hit)) {
+            hits.push_back(hit);
+            ray.tMin = hit.t;
+        }
+    }
+
+    static void intersect(const RTCIntersectFunctionNArguments* args) {
+        auto* rayHit = reinterpret_cast<RTCRayHit*>(args->rayhit);
+        if (args->valid[0] == 0) {
+            return;
+        }
+        const SceneGeometry::UserShape& user = userShape(args->geometryUserPtr);
+        const TraceContext& context = contextOf(args->context);
+        if (context.hits != nullptr) {
+            collectCrossings(user, args->primID, *context.ray, *context.hits);
+            return;
+        }
+        Ray nearer = *context.ray;
+        nearer.tMax = std::min<double>(nearer.tMax, rayHit->ray.tfar);
+        Hit hit;
+        if (user.scene->shapeHit(user.shape, args->primID, nearer, hit)) {
+            rayHit->ray.tfar = static_cast<float>(hit.t);
+            rayHit->hit.geomID = args->geomID;
+            rayHit->hit.primID = args->primID;
+            rayHit->hit.u = rayHit->hit.v = 0.0f;
+            rayHit->hit.instID[0] = args->context->instID[0];
+        }
+    }
+
+    static void occluded(const RTCOccludedFunctionNArguments* args) {
+        auto* ray = reinterpret_cast<RTCRay*>(args->ray);
+        if (args->valid[0] == 0) {
+            return;
+        }
+        const SceneGeometry::UserShape& user = userShape(args->geometryUserPtr);
+        Hit hit;
+        if (user.scene->shapeHit(user.shape, args->primID, *contextOf(args->context).ray, hit)) {
+            ray->tfar = -std::numeric_limits<float>::infinity();
+        }
+    }
+
+    // A triangle Embree found counts only where the double-precision test
+    // crosses it; when every hit is wanted it is collected and passed over.
+    static void filterTriangle(const RTCFilterFunctionNArguments* args) {
+        if (args->valid[0] == 0) {
+            return;
+        }
+        const SceneGeometry::UserShape& user = userShape(args->geometryUserPtr);
+        const TraceContext& context = contextOf(args->context);
+        const Ray& ray = *context.ray;
+        const uint32_t triangle = RTCHitN_primID(args->hit, args->N, 0);
+        const TriangleCorners corners = user.scene->cornersAtTime(user.shape, triangle, ray.time);
+        TriangleCrossing crossing;
+        const bool crosses =
+            crossTriangle(corners.positions, ray, std::numeric_limits<double>::infinity(), crossing);
+        if (context.hits != nullptr) {
+            if (crosses) {
+                collectTriangle(corners, user.shape, triangle, ray, crossing, *context.hits);
+            }
+            args->valid[0] = 0;
+        } else if (!crosses) {
+            args->valid[0] = 0;
+        }
+    }
+};
+
+namespace {
+
+RTCGeometry userGeometry(RTCDevice device, const void* user, size_t primitives) {
+    RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_USER);
+    rtcSetGeometryUserPrimitiveCount(geometry, static_cast<unsigned>(primitives));
+    rtcSetGeometryUserData(geometry, const_cast<void*>(user));
+    rtcSetGeometryBoundsFunction(geometry, EmbreeCallbacks::bounds, nullptr);
+    rtcSetGeometryIntersectFunction(geometry, EmbreeCallbacks::intersect);
+    rtcSetGeometryOccludedFunction(geometry, EmbreeCallbacks::occluded);
+    return geometry;
 }
 
-uint32_t SceneGeometry::addSphere(const Sphere& sphere, const Sphere& end) {
-    shapes_.push_back({Kind::sphere, static_cast<uint32_t>(spheres_.size()), true});
+void setVertices(RTCGeometry geometry, unsigned timeStep, const std::vector<Vec3>& positions) {
+    auto* vertices = static_cast<float*>(rtcSetNewGeometryBuffer(
+        geometry, RTC_BUFFER_TYPE_VERTEX, timeStep, RTC_FORMAT_FLOAT3, 3 * sizeof(float), positions.size()));
+    for (size_t k = 0; k < positions.size(); ++k) {
+        vertices[3 * k] = static_cast<float>(positions[k].x);
+        vertices[3 * k + 1] = static_cast<float>(positions[k].y);
+        vertices[3 * k + 2] = static_cast<float>(positions[k].z);
+    }
+}
+
+// A moving mesh gets its end pose as Embree's second time step.
+RTCGeometry triangleGeometry(RTCDevice device, const Mesh& mesh, const Mesh* end, const void* user) {
+    RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+    if (end != nullptr) {
+        rtcSetGeometryTimeStepCount(geometry, 2);
+    }
+    setVertices(geometry, 0, mesh.positions);
+    if (end != nullptr) {
+        setVertices(geometry, 1, end->positions);
+    }
+    auto* indices = static_cast<uint32_t*>(rtcSetNewGeometryBuffer(
+        geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(uint32_t), mesh.triangles.size()));
+    for (size_t t = 0; t < mesh.triangles.size(); ++t) {
+        std::copy(mesh.triangles[t].v, mesh.triangles[t].v + 3, indices + 3 * t);
+    }
+    rtcSetGeometryUserData(geometry, const_cast<void*>(user));
+    rtcSetGeometryIntersectFilterFunction(geometry, EmbreeCallbacks::filterTriangle);
+    rtcSetGeometryOccludedFilterFunction(geometry, EmbreeCallbacks::filterTriangle);
+    return geometry;
+}
+
+RTCRayHit embreeRay(const Ray& ray, RayMask mask) {
+    RTCRayHit rayHit{};
+    rayHit.ray.org_x = static_cast<float>(ray.origin.x);
+    rayHit.ray.org_y = static_cast<float>(ray.origin.y);
+    rayHit.ray.org_z = static_cast<float>(ray.origin.z);
+    rayHit.ray.dir_x = static_cast<float>(ray.direction.x);
+    rayHit.ray.dir_y = static_cast<float>(ray.direction.y);
+    rayHit.ray.dir_z = static_cast<float>(ray.direction.z);
+    rayHit.ray.tnear = std::max(0.0f, below(ray.tMin));
+    rayHit.ray.tfar = above(ray.tMax);
+    rayHit.ray.mask = mask;
+    rayHit.ray.time = static_cast<float>(std::clamp(ray.time, 0.0, 1.0));
+    rayHit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+    rayHit.hit.instID[0] = RTC_INVALID_GEOMETRY_ID;
+    return rayHit;
+}
+
+TraceContext traceContext(const Ray& ray, std::vector<Hit>* hits) {
+    TraceContext context{};
+    rtcInitIntersectContext(&context.embree);
+    context.ray = &ray;
+    context.hits = hits;
+    return context;
+}
+
+} // namespace
+
+SceneGeometry::~SceneGeometry() {
+    if (scene_ != nullptr) {
+        rtcReleaseScene(scene_);
+    }
+}
+
+uint32_t SceneGeometry::add(Kind kind, uint32_t index, RayMask mask, bool moving) {
+    shapes_.push_back({kind, index, mask, moving});
+    return static_cast<uint32_t>(shapes_.size() - 1);
+}
+
+uint32_t SceneGeometry::addSphere(const Sphere& sphere, RayMask mask) {
+    return addSphere(sphere, sphere, mask, false);
+}
+
+uint32_t SceneGeometry::addSphere(const Sphere& sphere, const Sphere& end, RayMask mask) {
+    return addSphere(sphere, end, mask, true);
+}
+
+uint32_t SceneGeometry::addSphere(const Sphere& sphere, const Sphere& end, RayMask mask, bool moving) {
     spheres_.push_back(sphere);
     sphereEnds_.push_back(end);
-    return static_cast<uint32_t>(shapes_.size() - 1);
+    bounds_.extend(geometry::boundsOf(sphere));
+    bounds_.extend(geometry::boundsOf(end));
+    return add(Kind::sphere, static_cast<uint32_t>(spheres_.size() - 1), mask, moving);
 }
 
-uint32_t SceneGeometry::addPlane(const Plane& plane) {
-    const uint32_t shape = addPlane(plane, plane);
-    shapes_[shape].moving = false;
-    return shape;
+uint32_t SceneGeometry::addPlane(const Plane& plane, RayMask mask) {
+    return addPlane(plane, plane, mask, false);
 }
 
-uint32_t SceneGeometry::addPlane(const Plane& plane, const Plane& end) {
-    shapes_.push_back({Kind::plane, static_cast<uint32_t>(planes_.size()), true});
+uint32_t SceneGeometry::addPlane(const Plane& plane, const Plane& end, RayMask mask) {
+    return addPlane(plane, end, mask, true);
+}
+
+uint32_t SceneGeometry::addPlane(const Plane& plane, const Plane& end, RayMask mask, bool moving) {
     planes_.push_back(plane);
     planeEnds_.push_back(end);
-    planeShapes_.push_back(static_cast<uint32_t>(shapes_.size() - 1));
-    return planeShapes_.back();
+    return add(Kind::plane, static_cast<uint32_t>(planes_.size() - 1), mask, moving);
 }
 
-uint32_t SceneGeometry::addMesh(Mesh mesh) {
-    return addMesh(std::move(mesh), Mesh{});
+uint32_t SceneGeometry::addMesh(Mesh mesh, RayMask mask) {
+    return addMesh(std::move(mesh), Mesh{}, mask);
 }
 
-uint32_t SceneGeometry::addStrands(Strands strands) {
-    strandSegments_.push_back(segmentsOf(strands));
-    shapes_.push_back({Kind::strands, static_cast<uint32_t>(strands_.size()), false});
-    strands_.push_back(std::move(strands));
-    return static_cast<uint32_t>(shapes_.size() - 1);
-}
-
-uint32_t SceneGeometry::addMesh(Mesh mesh, Mesh end) {
+uint32_t SceneGeometry::addMesh(Mesh mesh, Mesh end, RayMask mask) {
     const bool moving = end.positions.size() == mesh.positions.size() && !mesh.positions.empty() &&
                         end.normals.size() == mesh.normals.size();
     if (moving) {
@@ -79,154 +273,142 @@ uint32_t SceneGeometry::addMesh(Mesh mesh, Mesh end) {
     } else {
         end = Mesh{};
     }
-    shapes_.push_back({Kind::mesh, static_cast<uint32_t>(meshes_.size()), moving});
-    meshes_.push_back(std::move(mesh));
-    meshEnds_.push_back(std::move(end));
-    return static_cast<uint32_t>(shapes_.size() - 1);
-}
-
-// A moving primitive is bounded by its poses at times 0 and 1, which enclose every pose between.
-Bounds SceneGeometry::primitiveBounds(uint32_t shape, uint32_t triangle) const {
-    const Shape& entry = shapes_[shape];
-    Bounds bounds;
-    if (entry.kind == Kind::strands) {
-        bounds = boundsOf(strands_[entry.index], strandSegments_[entry.index][triangle]);
-    } else if (entry.kind == Kind::sphere) {
-        bounds = boundsOf(spheres_[entry.index]);
-        bounds.extend(boundsOf(sphereEnds_[entry.index]));
-    } else {
-        bounds = boundsOf(meshes_[entry.index], triangle);
-        if (entry.moving) {
-            bounds.extend(boundsOf(meshEnds_[entry.index], triangle));
+    for (uint32_t t = 0; t < mesh.triangles.size(); ++t) {
+        bounds_.extend(geometry::boundsOf(mesh, t));
+        if (moving) {
+            bounds_.extend(geometry::boundsOf(end, t));
         }
     }
+    meshes_.push_back(std::move(mesh));
+    meshEnds_.push_back(std::move(end));
+    return add(Kind::mesh, static_cast<uint32_t>(meshes_.size() - 1), mask, moving);
+}
+
+uint32_t SceneGeometry::addStrands(Strands strands, RayMask mask) {
+    strandSegments_.push_back(segmentsOf(strands));
+    for (const StrandSegment& segment : strandSegments_.back()) {
+        bounds_.extend(geometry::boundsOf(strands, segment));
+    }
+    strands_.push_back(std::move(strands));
+    return add(Kind::strands, static_cast<uint32_t>(strands_.size() - 1), mask, false);
+}
+
+// A strand segment's own bounds; for a sphere or plane the poses at times 0
+// and 1, which enclose every pose between.
+Bounds SceneGeometry::primitiveBounds(uint32_t shape, uint32_t primitive) const {
+    const Shape& entry = shapes_[shape];
+    if (entry.kind == Kind::strands) {
+        return geometry::boundsOf(strands_[entry.index], strandSegments_[entry.index][primitive]);
+    }
+    if (entry.kind == Kind::plane) {
+        Bounds bounds = boundsOf(planes_[entry.index]);
+        bounds.extend(boundsOf(planeEnds_[entry.index]));
+        return bounds;
+    }
+    Bounds bounds = geometry::boundsOf(spheres_[entry.index]);
+    bounds.extend(geometry::boundsOf(sphereEnds_[entry.index]));
     return bounds;
 }
 
+TriangleCorners SceneGeometry::cornersAtTime(uint32_t shape, uint32_t triangle, double time) const {
+    const Shape& entry = shapes_[shape];
+    const TriangleCorners start = cornersOf(meshes_[entry.index], triangle);
+    return entry.moving ? cornersAt(start, cornersOf(meshEnds_[entry.index], triangle), time) : start;
+}
+
+RTCGeometry SceneGeometry::embreeGeometry(RTCDevice device, uint32_t shape) const {
+    const Shape& entry = shapes_[shape];
+    const UserShape* user = &userShapes_[shape];
+    if (entry.kind == Kind::strands) {
+        return userGeometry(device, user, strandSegments_[entry.index].size());
+    }
+    if (entry.kind != Kind::mesh) {
+        return userGeometry(device, user, 1);
+    }
+    return triangleGeometry(device, meshes_[entry.index], entry.moving ? &meshEnds_[entry.index] : nullptr,
+                            user);
+}
+
 void SceneGeometry::build() {
-    primitives_.clear();
-    nodes_.clear();
-    bounds_ = Bounds{};
+    if (scene_ != nullptr) {
+        rtcReleaseScene(scene_);
+    }
+    RTCDevice device = embreeDevice();
+    userShapes_.clear();
     for (uint32_t shape = 0; shape < shapes_.size(); ++shape) {
-        if (shapes_[shape].kind == Kind::sphere) {
-            primitives_.push_back({shape, 0, primitiveBounds(shape, 0)});
-        } else if (shapes_[shape].kind == Kind::mesh) {
-            for (uint32_t t = 0; t < mesh(shape).triangles.size(); ++t) {
-                primitives_.push_back({shape, t, primitiveBounds(shape, t)});
-            }
-        } else if (shapes_[shape].kind == Kind::strands) {
-            const auto segments = static_cast<uint32_t>(strandSegments_[shapes_[shape].index].size());
-            for (uint32_t k = 0; k < segments; ++k) {
-                primitives_.push_back({shape, k, primitiveBounds(shape, k)});
-            }
-        }
+        userShapes_.push_back({this, shape});
     }
-    for (const auto& primitive : primitives_) {
-        bounds_.extend(primitive.bounds);
+    scene_ = rtcNewScene(device);
+    rtcSetSceneFlags(scene_, RTC_SCENE_FLAG_ROBUST);
+    for (uint32_t shape = 0; shape < shapes_.size(); ++shape) {
+        RTCGeometry geometry = embreeGeometry(device, shape);
+        rtcSetGeometryMask(geometry, shapes_[shape].mask);
+        rtcCommitGeometry(geometry);
+        rtcAttachGeometryByID(scene_, geometry, shape);
+        rtcReleaseGeometry(geometry);
     }
-    if (!primitives_.empty()) {
-        nodes_.reserve(2 * primitives_.size());
-        buildNode(0, static_cast<uint32_t>(primitives_.size()));
-    }
+    rtcCommitScene(scene_);
 }
 
-// Splits at the median of the centres along the widest axis of the centres.
-uint32_t SceneGeometry::buildNode(uint32_t first, uint32_t count) {
-    const uint32_t index = static_cast<uint32_t>(nodes_.size());
-    nodes_.emplace_back();
-    Bounds bounds, centres;
-    for (uint32_t i = first; i < first + count; ++i) {
-        bounds.extend(primitives_[i].bounds);
-        centres.extend(primitives_[i].bounds.centre());
-    }
-    nodes_[index].bounds = bounds;
-    if (count <= leafSize) {
-        nodes_[index].first = first;
-        nodes_[index].count = count;
-        return index;
-    }
-    const Vec3 extent = centres.upper - centres.lower;
-    const int axis = extent.x >= extent.y && extent.x >= extent.z ? 0 : (extent.y >= extent.z ? 1 : 2);
-    const uint32_t half = count / 2;
-    std::nth_element(primitives_.begin() + first, primitives_.begin() + first + half,
-                     primitives_.begin() + first + count, [axis](const Primitive& a, const Primitive& b) {
-                         return component(a.bounds.centre(), axis) < component(b.bounds.centre(), axis);
-                     });
-    buildNode(first, half);
-    const uint32_t right = buildNode(first + half, count - half);
-    nodes_[index].first = right;
-    return index;
-}
-
-bool SceneGeometry::intersectPrimitive(const Primitive& primitive, const Ray& ray, Hit& hit) const {
-    const Shape& shape = shapes_[primitive.shape];
+bool SceneGeometry::shapeHit(uint32_t shape, uint32_t primitive, const Ray& ray, Hit& hit) const {
+    const Shape& entry = shapes_[shape];
+    hit = Hit{};
     bool found = false;
-    if (shape.kind == Kind::strands) {
-        found =
-            intersectStrandSegment(strands_[shape.index], strandSegments_[shape.index][primitive.triangle],
-                                   primitive.triangle, ray, hit);
-    } else if (shape.kind == Kind::sphere) {
-        const Sphere& sphere = spheres_[shape.index];
-        found = intersectSphere(shape.moving ? sphereAt(sphere, sphereEnds_[shape.index], ray.time) : sphere,
+    switch (entry.kind) {
+    case Kind::sphere: {
+        const Sphere& start = spheres_[entry.index];
+        found = intersectSphere(entry.moving ? sphereAt(start, sphereEnds_[entry.index], ray.time) : start,
                                 ray, hit);
-    } else if (shape.moving) {
-        const TriangleCorners start = cornersOf(meshes_[shape.index], primitive.triangle);
-        const TriangleCorners end = cornersOf(meshEnds_[shape.index], primitive.triangle);
-        found = intersectTriangle(cornersAt(start, end, ray.time), primitive.triangle, ray, hit);
-    } else {
-        found = intersectTriangle(meshes_[shape.index], primitive.triangle, ray, hit);
+        break;
     }
-    if (found) {
-        hit.shape = primitive.shape;
+    case Kind::plane: {
+        const Plane& start = planes_[entry.index];
+        found = intersectPlane(entry.moving ? planeAt(start, planeEnds_[entry.index], ray.time) : start, ray,
+                               hit);
+        break;
     }
+    case Kind::mesh:
+        found = intersectTriangle(cornersAtTime(shape, primitive, ray.time), primitive, ray, hit);
+        break;
+    case Kind::strands:
+        found = intersectStrandSegment(strands_[entry.index], strandSegments_[entry.index][primitive],
+                                       primitive, ray, hit);
+        break;
+    }
+    hit.shape = shape;
     return found;
 }
 
-bool SceneGeometry::intersectPlanes(const Ray& ray, Hit& hit, const std::vector<uint8_t>* visible) const {
-    bool found = false;
-    for (uint32_t shape : planeShapes_) {
-        if (visible != nullptr && (*visible)[shape] == 0) {
-            continue;
-        }
-        const Shape& entry = shapes_[shape];
-        const Plane& plane = planes_[entry.index];
-        if (intersectPlane(entry.moving ? planeAt(plane, planeEnds_[entry.index], ray.time) : plane, ray,
-                           hit)) {
-            hit.shape = shape;
-            found = true;
-        }
+bool SceneGeometry::intersect(const Ray& ray, Hit& hit, RayMask mask) const {
+    if (scene_ == nullptr) {
+        return false;
     }
-    return found;
+    TraceContext context = traceContext(ray, nullptr);
+    RTCRayHit rayHit = embreeRay(ray, mask);
+    rtcIntersect1(scene_, &context.embree, &rayHit);
+    return rayHit.hit.geomID != RTC_INVALID_GEOMETRY_ID &&
+           shapeHit(rayHit.hit.geomID, rayHit.hit.primID, ray, hit);
 }
 
-bool SceneGeometry::intersect(const Ray& ray, Hit& hit, const std::vector<uint8_t>* visible) const {
-    auto isVisible = [visible](uint32_t shape) { return visible == nullptr || (*visible)[shape] != 0; };
-    bool found = intersectPlanes(ray, hit, visible);
-    if (nodes_.empty()) {
-        return found;
+void SceneGeometry::hitsAlong(const Ray& ray, RayMask mask, std::vector<Hit>& hits) const {
+    hits.clear();
+    if (scene_ == nullptr) {
+        return;
     }
-    const Vec3 inverse{1.0 / ray.direction.x, 1.0 / ray.direction.y, 1.0 / ray.direction.z};
-    uint32_t stack[64];
-    uint32_t depth = 0;
-    stack[depth++] = 0;
-    while (depth > 0) {
-        const Node& node = nodes_[stack[--depth]];
-        if (!hitsBounds(node.bounds, ray, inverse, std::fmin(ray.tMax, hit.t))) {
-            continue;
-        }
-        if (node.count > 0) {
-            for (uint32_t i = node.first; i < node.first + node.count; ++i) {
-                if (isVisible(primitives_[i].shape) && intersectPrimitive(primitives_[i], ray, hit)) {
-                    found = true;
-                }
-            }
-        } else {
-            const uint32_t self = static_cast<uint32_t>(&node - nodes_.data());
-            stack[depth++] = node.first;
-            stack[depth++] = self + 1;
-        }
+    TraceContext context = traceContext(ray, &hits);
+    RTCRayHit rayHit = embreeRay(ray, mask);
+    rtcIntersect1(scene_, &context.embree, &rayHit);
+    std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.t < b.t; });
+}
+
+bool SceneGeometry::occluded(const Ray& ray, RayMask mask) const {
+    if (scene_ == nullptr) {
+        return false;
     }
-    return found;
+    TraceContext context = traceContext(ray, nullptr);
+    RTCRay embree = embreeRay(ray, mask).ray;
+    rtcOccluded1(scene_, &context.embree, &embree);
+    return embree.tfar < 0.0f;
 }
 
 } // namespace vorn::geometry

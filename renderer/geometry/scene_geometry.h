@@ -1,43 +1,63 @@
-// All shapes of a scene with a bounding-volume hierarchy over the finite ones.
+// All shapes of a scene in one Embree scene: triangle meshes as Embree
+// triangles, spheres, planes and hair strands as shapes of our own that Embree calls back.
+// Embree finds the candidates in single precision; every hit it reports is
+// tested and filled in double precision by the shapes' own intersection, so a
+// hit is exactly the one the closed forms give.
 // A shape added with an end pose moves from its first pose at time 0 to the
 // end pose at time 1 (shape_motion.h); a ray meets it where it is at the ray's
-// time, and the hierarchy bounds it over the whole movement.
+// time. Moving meshes use Embree's motion blur over the two poses; moving
+// spheres and planes are bounded over their whole movement.
 #pragma once
 
 #include "shapes.h"
 #include "strands.h"
 
+#include <embree3/rtcore.h>
+
 #include <vector>
 
 namespace vorn::geometry {
+
+// A bit per kind of ray; a shape is seen by the rays whose mask shares a bit with its own.
+using RayMask = uint32_t;
+inline constexpr RayMask everyRay = 0xffffffffu;
 
 class SceneGeometry {
   public:
     enum class Kind : uint8_t { sphere, plane, mesh, strands };
 
+    SceneGeometry() = default;
+    ~SceneGeometry();
+    SceneGeometry(const SceneGeometry&) = delete;
+    SceneGeometry& operator=(const SceneGeometry&) = delete;
+
     // Each returns the new shape's index.
-    uint32_t addSphere(const Sphere& sphere);
-    uint32_t addSphere(const Sphere& sphere, const Sphere& end);
-    uint32_t addPlane(const Plane& plane);
-    uint32_t addPlane(const Plane& plane, const Plane& end);
-    uint32_t addMesh(Mesh mesh);
+    uint32_t addSphere(const Sphere& sphere, RayMask mask = everyRay);
+    uint32_t addSphere(const Sphere& sphere, const Sphere& end, RayMask mask = everyRay);
+    uint32_t addPlane(const Plane& plane, RayMask mask = everyRay);
+    uint32_t addPlane(const Plane& plane, const Plane& end, RayMask mask = everyRay);
+    uint32_t addMesh(Mesh mesh, RayMask mask = everyRay);
     // `end` holds the positions, and the normals when the mesh has them, at
     // time 1; a mesh whose end does not match its vertices stays where it is.
-    uint32_t addMesh(Mesh mesh, Mesh end);
+    uint32_t addMesh(Mesh mesh, Mesh end, RayMask mask = everyRay);
     // Strands do not move; a hit's triangle is the index of its segment.
-    uint32_t addStrands(Strands strands);
+    uint32_t addStrands(Strands strands, RayMask mask = everyRay);
 
-    // Builds the hierarchy; call once after the last shape was added.
+    // Builds the Embree scene; call once after the last shape was added.
     void build();
 
-    // The nearest hit within the ray's range. `visible`, when given, holds one
-    // byte per shape: shapes whose byte is 0 are skipped.
-    bool intersect(const Ray& ray, Hit& hit, const std::vector<uint8_t>* visible = nullptr) const;
+    // The nearest hit within the ray's range among the shapes the mask sees.
+    bool intersect(const Ray& ray, Hit& hit, RayMask mask = everyRay) const;
+    // Every hit within the ray's range among the shapes the mask sees, nearest first.
+    void hitsAlong(const Ray& ray, RayMask mask, std::vector<Hit>& hits) const;
+    // Whether any shape the mask sees is hit within the ray's range.
+    bool occluded(const Ray& ray, RayMask mask = everyRay) const;
 
     size_t shapeCount() const { return shapes_.size(); }
     Kind kind(uint32_t shape) const { return shapes_[shape].kind; }
     const Mesh& mesh(uint32_t shape) const { return meshes_[shapes_[shape].index]; }
     const Sphere& sphere(uint32_t shape) const { return spheres_[shapes_[shape].index]; }
+    const Plane& plane(uint32_t shape) const { return planes_[shapes_[shape].index]; }
     const Strands& strands(uint32_t shape) const { return strands_[shapes_[shape].index]; }
     // The strand that segment `segment` of a strands shape belongs to.
     uint32_t strandOf(uint32_t shape, uint32_t segment) const {
@@ -48,26 +68,31 @@ class SceneGeometry {
     const Bounds& bounds() const { return bounds_; }
 
   private:
+    friend struct EmbreeCallbacks;
+
     struct Shape {
         Kind kind;
         uint32_t index;
+        RayMask mask;
         bool moving;
     };
-    struct Primitive {
+    // What Embree's callbacks of a shape get: the scene and the shape.
+    struct UserShape {
+        const SceneGeometry* scene;
         uint32_t shape;
-        uint32_t triangle;
-        Bounds bounds;
-    };
-    struct Node {
-        Bounds bounds;
-        uint32_t first = 0; // first primitive of a leaf, or the right child of an inner node
-        uint32_t count = 0; // primitives of a leaf; 0 for an inner node
     };
 
-    uint32_t buildNode(uint32_t first, uint32_t count);
-    bool intersectPrimitive(const Primitive& primitive, const Ray& ray, Hit& hit) const;
-    bool intersectPlanes(const Ray& ray, Hit& hit, const std::vector<uint8_t>* visible) const;
-    Bounds primitiveBounds(uint32_t shape, uint32_t triangle) const;
+    uint32_t add(Kind kind, uint32_t index, RayMask mask, bool moving);
+    uint32_t addSphere(const Sphere& sphere, const Sphere& end, RayMask mask, bool moving);
+    uint32_t addPlane(const Plane& plane, const Plane& end, RayMask mask, bool moving);
+    RTCGeometry embreeGeometry(RTCDevice device, uint32_t shape) const;
+    // The shape's hit in double precision, where it is at the ray's time.
+    bool shapeHit(uint32_t shape, uint32_t primitive, const Ray& ray, Hit& hit) const;
+    // The bounds of a primitive of our own: a strand segment's, a sphere's or a
+    // plane's over its whole movement.
+    Bounds primitiveBounds(uint32_t shape, uint32_t primitive) const;
+    // The triangle's corners where they are at the time.
+    TriangleCorners cornersAtTime(uint32_t shape, uint32_t triangle, double time) const;
 
     std::vector<Shape> shapes_;
     std::vector<Sphere> spheres_;
@@ -78,10 +103,9 @@ class SceneGeometry {
     std::vector<Mesh> meshEnds_; // per mesh; empty for one that does not move
     std::vector<Strands> strands_;
     std::vector<std::vector<StrandSegment>> strandSegments_; // per strands shape
-    std::vector<uint32_t> planeShapes_;
-    std::vector<Primitive> primitives_;
-    std::vector<Node> nodes_;
+    std::vector<UserShape> userShapes_;
     Bounds bounds_;
+    RTCScene scene_ = nullptr;
 };
 
 } // namespace vorn::geometry

@@ -76,11 +76,11 @@ TriangleCorners cornersOf(const Mesh& mesh, uint32_t triangle) {
     return corners;
 }
 
-// Moeller-Trumbore; the geometric normal follows the winding (counter-clockwise front).
-bool intersectTriangle(const TriangleCorners& corners, uint32_t triangle, const Ray& ray, Hit& hit) {
-    const Vec3 p0 = corners.positions[0];
-    const Vec3 e1 = corners.positions[1] - p0;
-    const Vec3 e2 = corners.positions[2] - p0;
+// Moeller-Trumbore.
+bool crossTriangle(const Vec3 (&positions)[3], const Ray& ray, double nearest, TriangleCrossing& crossing) {
+    const Vec3 p0 = positions[0];
+    const Vec3 e1 = positions[1] - p0;
+    const Vec3 e2 = positions[2] - p0;
     const Vec3 p = cross(ray.direction, e2);
     const double determinant = dot(e1, p);
     if (std::fabs(determinant) < 1e-14) {
@@ -98,13 +98,25 @@ bool intersectTriangle(const TriangleCorners& corners, uint32_t triangle, const 
         return false;
     }
     const double t = dot(e2, q) * inverse;
-    if (!inRange(ray, hit, t)) {
+    if (!(t > ray.tMin && t < ray.tMax && t < nearest)) {
         return false;
     }
+    crossing = {t, b1, b2};
+    return true;
+}
+
+// The geometric normal follows the winding (counter-clockwise front).
+void fillTriangleHit(const TriangleCorners& corners, uint32_t triangle, const Ray& ray,
+                     const TriangleCrossing& crossing, Hit& hit) {
+    const Vec3 p0 = corners.positions[0];
+    const Vec3 e1 = corners.positions[1] - p0;
+    const Vec3 e2 = corners.positions[2] - p0;
+    const double b1 = crossing.b1;
+    const double b2 = crossing.b2;
     const double b0 = 1 - b1 - b2;
-    hit.t = t;
+    hit.t = crossing.t;
     hit.triangle = triangle;
-    hit.point = ray.origin + ray.direction * t;
+    hit.point = ray.origin + ray.direction * crossing.t;
     hit.geometricNormal = normalize(cross(e1, e2));
     hit.bary[0] = static_cast<float>(b0);
     hit.bary[1] = static_cast<float>(b1);
@@ -112,6 +124,14 @@ bool intersectTriangle(const TriangleCorners& corners, uint32_t triangle, const 
     auto interpolate = [&](const Vec3* values) { return values[0] * b0 + values[1] * b1 + values[2] * b2; };
     hit.normal = corners.hasNormals ? normalize(interpolate(corners.normals)) : hit.geometricNormal;
     hit.uv = corners.hasUvs ? interpolate(corners.uvs) : Vec3{b1, b2, 0};
+}
+
+bool intersectTriangle(const TriangleCorners& corners, uint32_t triangle, const Ray& ray, Hit& hit) {
+    TriangleCrossing crossing;
+    if (!crossTriangle(corners.positions, ray, hit.t, crossing)) {
+        return false;
+    }
+    fillTriangleHit(corners, triangle, ray, crossing, hit);
     return true;
 }
 

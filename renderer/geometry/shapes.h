@@ -67,6 +67,19 @@ bool intersectPlane(const Plane& plane, const Ray& ray, Hit& hit);
 bool intersectTriangle(const TriangleCorners& corners, uint32_t triangle, const Ray& ray, Hit& hit);
 bool intersectTriangle(const Mesh& mesh, uint32_t triangle, const Ray& ray, Hit& hit);
 
+// Where a ray crosses a triangle: its parameter and the barycentrics of vertices 1 and 2.
+struct TriangleCrossing {
+    double t = 0;
+    double b1 = 0;
+    double b2 = 0;
+};
+
+// The crossing inside the ray's range and nearer than `nearest`; false when there is none.
+bool crossTriangle(const Vec3 (&positions)[3], const Ray& ray, double nearest, TriangleCrossing& crossing);
+// The hit's point, normals, coordinates and barycentrics at the crossing.
+void fillTriangleHit(const TriangleCorners& corners, uint32_t triangle, const Ray& ray,
+                     const TriangleCrossing& crossing, Hit& hit);
+
 Bounds boundsOf(const Sphere& sphere);
 Bounds boundsOf(const Mesh& mesh, uint32_t triangle);
 

@@ -63,8 +63,7 @@ miScalar sceneOcclusion(const TracedScene& scene, const miState& state,
         if (options.maxDistance > 0) {
             ray.tMax = options.maxDistance;
         }
-        geometry::Hit hit;
-        if (scene.intersect(ray, RayClass::shadow, hit)) {
+        if (scene.occluded(ray, RayClass::shadow)) {
             ++blocked;
         } else {
             open = open + ray.direction;

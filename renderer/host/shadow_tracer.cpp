@@ -2,9 +2,9 @@
 // a light state towards the light (its sampled origin, or against the
 // direction of a directional light). Each occluder that casts shadows runs
 // the shadow shader of its material on a type-5 child state, nearest to the
-// point first; an occluder without one blocks the light. In segment mode
-// (options shadow 's') only the first occluder is run, and its shadow shader
-// continues the ray beyond itself with mi_trace_shadow_seg.
+// point first (all found by one search along the ray); an occluder without one blocks the light. In segment
+// mode (options shadow 's') only the first occluder is run, and its shadow shader continues the ray beyond
+// itself with mi_trace_shadow_seg.
 #include "child_states.h"
 #include "geometry_bridge.h"
 #include "hit_state.h"
@@ -13,6 +13,7 @@
 #include "vorn/mi_shader_api.h"
 
 #include <limits>
+#include <vector>
 
 namespace vorn::host {
 
@@ -86,16 +87,22 @@ miBoolean traceSegment(miColor* result, miState* from, const miState& light, con
     return lit(*result) ? miTRUE : miFALSE;
 }
 
+// Every occluder along the ray from one search, nearest first; a hit within
+// the surface offset of the one before is the same surface and is passed over.
 miBoolean traceAllOccluders(miColor* result, miState* from, const miState& light) {
     RenderThread& thread = *renderThreadOf(from);
-    geometry::Ray ray = rayTowardsLight(thread.scene(), light, from->point);
-    geometry::Hit hit;
-    while (thread.scene().intersect(ray, RayClass::shadow, hit)) {
+    const geometry::Ray ray = rayTowardsLight(thread.scene(), light, from->point);
+    std::vector<geometry::Hit> hits;
+    thread.scene().hitsAlong(ray, RayClass::shadow, hits);
+    double passed = ray.tMin;
+    for (const geometry::Hit& hit : hits) {
+        if (hit.t <= passed) {
+            continue;
+        }
         if (!passOccluder(thread, from, light, ray, hit, result)) {
             return miFALSE;
         }
-        ray.tMin = hit.t + surfaceOffset;
-        hit = geometry::Hit{};
+        passed = hit.t + surfaceOffset;
     }
     return lit(*result) ? miTRUE : miFALSE;
 }

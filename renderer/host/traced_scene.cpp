@@ -16,55 +16,67 @@ template <typename Record> Record* recordOf(miTag tag, miInteger type) {
     return static_cast<Record*>(database.data(tag));
 }
 
+geometry::RayMask rayBit(RayClass rayClass) {
+    return 1u << static_cast<unsigned>(rayClass);
+}
+
+// A bit per ray class the shape is visible to.
+geometry::RayMask rayMaskOf(const Visibility& visibility) {
+    geometry::RayMask mask = 0;
+    for (size_t c = 0; c < rayClassCount; ++c) {
+        mask |= visibility[c] ? rayBit(static_cast<RayClass>(c)) : 0u;
+    }
+    return mask;
+}
+
 } // namespace
 
-// The records of the shape just added.
-void TracedScene::addRecords(const TracedObject& object, const Visibility& visibility) {
+TracedScene::~TracedScene() = default;
+
+// The record of the shape just added.
+void TracedScene::addRecords(const TracedObject& object) {
     objects_.push_back(object);
-    for (size_t c = 0; c < rayClassCount; ++c) {
-        visible_[c].push_back(visibility[c] ? 1 : 0);
-    }
 }
 
 void TracedScene::addSphere(const geometry::Sphere& sphere, const TracedObject& object,
                             const Visibility& visibility) {
-    geometry_.addSphere(sphere);
-    addRecords(object, visibility);
+    geometry_.addSphere(sphere, rayMaskOf(visibility));
+    addRecords(object);
 }
 
 void TracedScene::addPlane(const geometry::Plane& plane, const TracedObject& object,
                            const Visibility& visibility) {
-    geometry_.addPlane(plane);
-    addRecords(object, visibility);
+    geometry_.addPlane(plane, rayMaskOf(visibility));
+    addRecords(object);
 }
 
 void TracedScene::addMesh(geometry::Mesh mesh, const TracedObject& object, const Visibility& visibility) {
-    geometry_.addMesh(std::move(mesh));
-    addRecords(object, visibility);
+    geometry_.addMesh(std::move(mesh), rayMaskOf(visibility));
+    addRecords(object);
 }
 
 void TracedScene::addStrands(geometry::Strands strands, const TracedObject& object,
                              const Visibility& visibility) {
-    geometry_.addStrands(std::move(strands));
-    addRecords(object, visibility);
+    geometry_.addStrands(std::move(strands), rayMaskOf(visibility));
+    addRecords(object);
 }
 
 void TracedScene::addSphere(const geometry::Sphere& sphere, const geometry::Sphere& end,
                             const TracedObject& object, const Visibility& visibility) {
-    geometry_.addSphere(sphere, end);
-    addRecords(object, visibility);
+    geometry_.addSphere(sphere, end, rayMaskOf(visibility));
+    addRecords(object);
 }
 
 void TracedScene::addPlane(const geometry::Plane& plane, const geometry::Plane& end,
                            const TracedObject& object, const Visibility& visibility) {
-    geometry_.addPlane(plane, end);
-    addRecords(object, visibility);
+    geometry_.addPlane(plane, end, rayMaskOf(visibility));
+    addRecords(object);
 }
 
 void TracedScene::addMesh(geometry::Mesh mesh, geometry::Mesh end, const TracedObject& object,
                           const Visibility& visibility) {
-    geometry_.addMesh(std::move(mesh), std::move(end));
-    addRecords(object, visibility);
+    geometry_.addMesh(std::move(mesh), std::move(end), rayMaskOf(visibility));
+    addRecords(object);
 }
 
 bool TracedScene::addLight(miTag lightInstance) {
@@ -119,7 +131,16 @@ void TracedScene::build() {
 }
 
 bool TracedScene::intersect(const geometry::Ray& ray, RayClass rayClass, geometry::Hit& hit) const {
-    return geometry_.intersect(ray, hit, &visible_[static_cast<size_t>(rayClass)]);
+    return geometry_.intersect(ray, hit, rayBit(rayClass));
+}
+
+void TracedScene::hitsAlong(const geometry::Ray& ray, RayClass rayClass,
+                            std::vector<geometry::Hit>& hits) const {
+    geometry_.hitsAlong(ray, rayBit(rayClass), hits);
+}
+
+bool TracedScene::occluded(const geometry::Ray& ray, RayClass rayClass) const {
+    return geometry_.occluded(ray, rayBit(rayClass));
 }
 
 miVector TracedScene::motionVector(const geometry::Ray& ray, const geometry::Hit& hit) const {

@@ -29,7 +29,7 @@ struct TracedObject {
     miTag material = 0; // its material item, 0 for none
     miUint label = 0;
     std::optional<Movement> movement; // how the instance moves; none when it stays
-    bool lightShape = false; // the shape of a visible light: `instance` is the light instance
+    bool lightShape = false;          // the shape of a visible light: `instance` is the light instance
 };
 
 struct TracedLight {
@@ -44,6 +44,11 @@ struct TracedLight {
 
 class VORN_HOST_API TracedScene {
   public:
+    TracedScene() = default;
+    ~TracedScene(); // where the geometry library is linked
+    TracedScene(const TracedScene&) = delete;
+    TracedScene& operator=(const TracedScene&) = delete;
+
     void addSphere(const geometry::Sphere& sphere, const TracedObject& object, const Visibility& visibility);
     void addPlane(const geometry::Plane& plane, const TracedObject& object, const Visibility& visibility);
     void addMesh(geometry::Mesh mesh, const TracedObject& object, const Visibility& visibility);
@@ -62,11 +67,15 @@ class VORN_HOST_API TracedScene {
     void setCamera(miTag cameraInstance);
     void setStateShaders(std::vector<miTag> shaders) { stateShaders_ = std::move(shaders); }
     SceneMotion& motion() { return motion_; }
-    // Builds the hierarchy; call once after the last shape.
+    // Builds the intersection structure; call once after the last shape.
     void build();
 
     // The nearest hit within the ray's range among the shapes visible to the class.
     bool intersect(const geometry::Ray& ray, RayClass rayClass, geometry::Hit& hit) const;
+    // Every hit within the ray's range among the shapes visible to the class, nearest first.
+    void hitsAlong(const geometry::Ray& ray, RayClass rayClass, std::vector<geometry::Hit>& hits) const;
+    // Whether a shape visible to the class lies within the ray's range.
+    bool occluded(const geometry::Ray& ray, RayClass rayClass) const;
     const geometry::SceneGeometry& geometry() const { return geometry_; }
     const TracedObject& object(uint32_t shape) const { return objects_[shape]; }
     // Null for a tag that is no light instance of the scene.
@@ -81,12 +90,11 @@ class VORN_HOST_API TracedScene {
     miVector motionVector(const geometry::Ray& ray, const geometry::Hit& hit) const;
 
   private:
-    void addRecords(const TracedObject& object, const Visibility& visibility);
+    void addRecords(const TracedObject& object);
     void findObjectShape(TracedLight& light) const;
 
     geometry::SceneGeometry geometry_;
-    std::vector<TracedObject> objects_;                       // per shape
-    std::array<std::vector<uint8_t>, rayClassCount> visible_; // per class, one byte per shape
+    std::vector<TracedObject> objects_; // per shape
     std::vector<TracedLight> lights_;
     std::vector<miTag> allLights_;
     std::map<miTag, std::vector<miTag>> lightLists_;
