@@ -9,6 +9,7 @@
 #include "object_geometry.h"
 #include "probe/scatter_probe.h"
 #include "render_thread.h"
+#include "scene_freeze.h"
 #include "shader_library.h"
 #include "standin_shaders.h"
 #include "traced_scene.h"
@@ -120,8 +121,10 @@ struct ScatterScene {
         return result;
     }
 
-    // Every position looked up once, shared out over the threads.
+    // Every position looked up once, shared out over the threads, with the
+    // scene frozen as while rendering.
     void lookUpAll(int threadCount, ScatterCache** list) {
+        const host::SceneFreeze frozen(host::Host::instance());
         std::vector<std::thread> threads;
         for (int t = 0; t < threadCount; ++t) {
             threads.emplace_back([this, t, threadCount, list] {

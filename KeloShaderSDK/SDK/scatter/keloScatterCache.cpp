@@ -43,7 +43,6 @@ void deleteLock(miLock& lock) {
 
 void destroyCache(ScatterCache* cache) {
     deleteLock(cache->lock);
-    deleteLock(cache->queue.lock);
     if (miMemblk points = cache->pointPool.load(std::memory_order_relaxed)) {
         mi_mem_blkdelete(points);
     }
@@ -94,9 +93,7 @@ ScatterCache* createCache(miState* state, miScalar radius, miInteger density, mi
     }
     auto* cache = new (memory) ScatterCache();
     mi_init_lock(&cache->lock);
-    mi_init_lock(&cache->queue.lock);
     cache->grid = grid;
-    cache->queue.batchSize = SCATTER_BATCH_SIZE;
     cache->radius = radius;
     cache->pointsPerDisc = density;
     const long long cells = scatterCellCount(grid);

@@ -1,6 +1,7 @@
 // The scatter cache of one material object and instance, and the material
 // object's list of them. A dense cache (bucketCount 0) keeps every cell of its
-// grid; a hashed one keeps bucketCount buckets, each holding the points of one
+// grid, its cells lit by every thread that needs one, a chunk of cells at a
+// time; a hashed one keeps bucketCount buckets, each holding the points of one
 // grid cell at a time. Fields read without a lock are atomic.
 #pragma once
 
@@ -41,15 +42,14 @@ struct ScatterLightingQueue {
 };
 
 struct ScatterCache {
-    miLock lock;                 // dense: surface scatter and cell lighting; hashed: the holder list
-    std::atomic<miInteger> busy; // dense cell fills in progress
+    miLock lock;                          // dense: the surface scatter; hashed: the holder list
+    std::atomic<long long> nextUnlitCell; // dense: the first cell no thread has taken to light
     ScatterGrid grid;
     ScatterCell* cells;              // dense: one per grid cell; hashed: one per bucket
     std::atomic<miMemblk> pointPool; // pool of ScatterPoint blocks; dense: made on first use
     miInteger bucketCount;           // 0: dense
     miInteger holderCount;           // hashed: entries of the holder list
     miInteger* holders;              // +(b + 1) for a reader of bucket b, -(b + 1) for its writer
-    ScatterLightingQueue queue;      // dense: the cell being lit
     miScalar radius;
     miInteger pointsPerDisc; // points per area pi radius^2
     miTag instance;          // the key

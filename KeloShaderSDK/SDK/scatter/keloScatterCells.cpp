@@ -53,6 +53,27 @@ void scatterSurface(ScatterCache& cache, miState* state) {
     cache.pointPool.store(pool, std::memory_order_release);
 }
 
+// Cells a thread takes to light at a time.
+constexpr long long cellsPerChunk = 64;
+
+// Lights the next chunk of cells no thread has taken yet; false when none is left.
+bool lightNextCells(ScatterCache& cache, miState* state, const ScatterLightingParameters& lighting) {
+    const long long cells = scatterCellCount(cache.grid);
+    if (cache.nextUnlitCell.load(std::memory_order_relaxed) >= cells) {
+        return false;
+    }
+    const long long first = cache.nextUnlitCell.fetch_add(cellsPerChunk, std::memory_order_relaxed);
+    if (first >= cells) {
+        return false;
+    }
+    for (long long c = first; c < first + cellsPerChunk && c < cells; ++c) {
+        ScatterCell& cell = cache.cells[c];
+        lightScatterList(cell.first, state, lighting);
+        cell.lit.store(1, std::memory_order_release);
+    }
+    return true;
+}
+
 const ScatterPoint* denseCell(ScatterCache& cache, long long index, miState* state,
                               const ScatterLightingParameters& lighting) {
     if (cache.pointPool.load(std::memory_order_acquire) == nullptr) {
@@ -62,23 +83,16 @@ const ScatterPoint* denseCell(ScatterCache& cache, long long index, miState* sta
         }
     }
     ScatterCell& cell = cache.cells[index];
-    if (cell.first == nullptr || cell.lit.load(std::memory_order_acquire) != 0) {
-        return cell.first;
+    if (cell.first == nullptr) {
+        return nullptr;
     }
-    // Another cell is being lit: help with its batches rather than wait idle.
-    while (cache.busy.load(std::memory_order_acquire) != 0) {
-        if (!lightScatterBatch(cache.queue, state, lighting)) {
+    // Light cells with the other threads until this one is lit; once every
+    // cell is taken, wait for the thread that has this one.
+    while (cell.lit.load(std::memory_order_acquire) == 0) {
+        if (!lightNextCells(cache, state, lighting)) {
             std::this_thread::yield();
         }
     }
-    RendererLock held(cache.lock);
-    cache.busy.fetch_add(1, std::memory_order_acq_rel);
-    if (cell.lit.load(std::memory_order_relaxed) == 0) {
-        startScatterQueue(cache.queue, cell.first);
-        lightScatterQueue(cache.queue, state, lighting);
-        cell.lit.store(1, std::memory_order_release);
-    }
-    cache.busy.fetch_sub(1, std::memory_order_acq_rel);
     return cell.first;
 }
 

@@ -1,7 +1,7 @@
 // The lit points of one grid cell of a scatter cache. A dense cache scatters
-// the whole surface once and lights each cell on its first fetch, with other
-// threads helping; a hashed cache refills the cell's bucket with that cell's
-// points and lights them whenever the bucket holds another cell.
+// the whole surface once; a thread that fetches an unlit cell lights chunks of
+// cells no other thread has taken, until its own cell is lit; a hashed cache refills the cell's bucket with
+// that cell's points and lights them whenever the bucket holds another cell.
 #pragma once
 
 #include "keloScatterCache.h"

@@ -247,6 +247,18 @@ void lightScatterQueue(ScatterLightingQueue& queue, miState* state,
     }
 }
 
+void lightScatterList(ScatterPoint* first, miState* state, const ScatterLightingParameters& parameters) {
+    while (first != nullptr) {
+        ScatterPoint* next = first;
+        miInteger count = 0;
+        for (; next != nullptr && count < SCATTER_BATCH_SIZE; next = next->next) {
+            ++count;
+        }
+        lightPoints(first, count, state, parameters);
+        first = next;
+    }
+}
+
 bool isLightingScatterPoints() {
     return lightingDepth > 0;
 }

@@ -34,6 +34,10 @@ bool lightScatterBatch(ScatterLightingQueue& queue, miState* state,
 void lightScatterQueue(ScatterLightingQueue& queue, miState* state,
                        const ScatterLightingParameters& parameters);
 
+// Lights the points of the list starting at `first` on this thread, in
+// batches of the queue's size.
+void lightScatterList(ScatterPoint* first, miState* state, const ScatterLightingParameters& parameters);
+
 // True while this thread lights scatter points. A scatter call made meanwhile
 // (through a light, a gathering ray or a connected parameter) could wait for
 // the cell this thread is lighting, so it answers black instead.
