@@ -1,4 +1,4 @@
-// Renders a demo scene with one and with eight render threads; the items
+// Renders a demo scene with one, eight and fifteen render threads; the items
 // processed are the eye samples, so the report gives samples per second. Built
 // for the volumes scene too, where the counter "volumeSamples" gives the
 // marched volume samples per second (two per step a fog material answers).
@@ -63,7 +63,13 @@ void renderDemoScene(benchmark::State& state) {
     }
 }
 
-BENCHMARK(renderDemoScene)->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(renderDemoScene)
+    ->ArgName("threads")
+    ->Arg(1)
+    ->Arg(8)
+    ->Arg(15)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 
