@@ -11,25 +11,25 @@ namespace {
 enum class ValueKind { Scalar, Vector, Color };
 
 // A pass value as up to four channels: r alone for a scalar, r, g, b for a
-// vector, all four for a colour.
-struct PassValue {
-    ValueKind kind;
-    int channelCount;
-    miColor channels;
-};
+// vector, all four for a colour. The kind is part of the type, so that a value
+// travels in registers.
+template <ValueKind kind> struct PassValue { miColor channels; };
 
-PassValue scalarValue(const miScalar* value) {
-    return {ValueKind::Scalar, 1, {value != nullptr ? *value : 0.0f, 0.0f, 0.0f, 0.0f}};
+using ScalarValue = PassValue<ValueKind::Scalar>;
+using VectorValue = PassValue<ValueKind::Vector>;
+using ColorValue = PassValue<ValueKind::Color>;
+
+ScalarValue scalarValue(const miScalar* value) {
+    return {{value != nullptr ? *value : 0.0f, 0.0f, 0.0f, 0.0f}};
 }
 
-PassValue vectorValue(const miVector* value) {
+VectorValue vectorValue(const miVector* value) {
     const miVector v = value != nullptr ? *value : miVector{0.0f, 0.0f, 0.0f};
-    return {ValueKind::Vector, 3, {v.x, v.y, v.z, 0.0f}};
+    return {{v.x, v.y, v.z, 0.0f}};
 }
 
-PassValue colorValue(const miColor* value) {
-    const miColor c = value != nullptr ? *value : miColor{0.0f, 0.0f, 0.0f, 0.0f};
-    return {ValueKind::Color, 4, {c.r, c.g, c.b, c.a}};
+ColorValue colorValue(const miColor* value) {
+    return {value != nullptr ? *value : miColor{0.0f, 0.0f, 0.0f, 0.0f}};
 }
 
 // The light colour a shadow-scaled value is multiplied by.
@@ -43,21 +43,22 @@ miColor shadowLight(const FrameBufferRecord& record, const miColor* const* shado
 
 // Scalars take the light's luminance, vectors its colour channels, colours all
 // four channels.
-void multiplyByLight(PassValue& value, const miColor& light) {
+template <ValueKind kind> inline void multiplyByLight(PassValue<kind>& value, const miColor& light) {
     miColor& c = value.channels;
-    if (value.kind == ValueKind::Scalar) {
+    if constexpr (kind == ValueKind::Scalar) {
         c.r *= kelo::luminance(light);
         return;
     }
     c.r *= light.r;
     c.g *= light.g;
     c.b *= light.b;
-    if (value.kind == ValueKind::Color) {
+    if constexpr (kind == ValueKind::Color) {
         c.a *= light.a;
     }
 }
 
-inline void applyShadow(PassValue& value, const FrameBufferRecord& record, const bool* shadow,
+template <ValueKind kind>
+inline void applyShadow(PassValue<kind>& value, const FrameBufferRecord& record, const bool* shadow,
                         const miColor* const* shadowReference) {
     if (shadow != nullptr && *shadow) {
         multiplyByLight(value, shadowLight(record, shadowReference));
@@ -66,21 +67,22 @@ inline void applyShadow(PassValue& value, const FrameBufferRecord& record, const
 
 // The value's channels combined into the colour's in place: r alone for a
 // scalar, r, g, b for a vector, all four for a colour.
-template <typename Operation>
-inline void combineChannels(miColor& target, const PassValue& value, Operation op) {
+template <ValueKind kind, typename Operation>
+inline void combineChannels(miColor& target, const PassValue<kind>& value, Operation op) {
     const miColor& c = value.channels;
     target.r = op(target.r, c.r);
-    if (value.channelCount == 1) {
+    if constexpr (kind == ValueKind::Scalar) {
         return;
     }
     target.g = op(target.g, c.g);
     target.b = op(target.b, c.b);
-    if (value.channelCount == 4) {
+    if constexpr (kind == ValueKind::Color) {
         target.a = op(target.a, c.a);
     }
 }
 
-inline void combine(miColor& target, const PassValue& value, miInteger operation) {
+template <ValueKind kind>
+inline void combine(miColor& target, const PassValue<kind>& value, miInteger operation) {
     if (operation == 2) {
         combineChannels(target, value, [](float a, float b) { return a * b; });
     } else if (operation == 3) {
@@ -113,15 +115,17 @@ const miScalar* scalingFactor(const miInteger* writeFlags, const miScalar* write
     return writeFlags != nullptr && (*writeFlags & 1) != 0 ? writeFactor : nullptr;
 }
 
-void scale(PassValue& value, const miScalar* factor) {
+template <ValueKind kind> inline void scale(PassValue<kind>& value, const miScalar* factor) {
     if (factor != nullptr) {
         value.channels = value.channels * *factor;
     }
 }
 
 // A write of the given operation into the record's level at levelIndex.
-inline int writeAtLevel(PassValue value, FrameBufferRecord& record, miInteger operation, long long levelIndex,
-                        const miScalar* factor, const bool* shadow, const miColor* const* shadowReference) {
+template <ValueKind kind>
+inline int writeAtLevel(PassValue<kind> value, FrameBufferRecord& record, miInteger operation,
+                        long long levelIndex, const miScalar* factor, const bool* shadow,
+                        const miColor* const* shadowReference) {
     if ((record.flags & FB_WRITES_SKIPPED) != 0) {
         return 1;
     }
@@ -135,7 +139,8 @@ inline int writeAtLevel(PassValue value, FrameBufferRecord& record, miInteger op
     return 1;
 }
 
-int writeValue(miState* state, const PassValue& value, FrameBufferRecord* record,
+template <ValueKind kind>
+int writeValue(miState* state, PassValue<kind> value, FrameBufferRecord* record,
                const miInteger* writeOperation, const miInteger* writeFlags, const miScalar* writeFactor,
                const bool* shadow, const miColor* const* shadowReference) {
     const miInteger operation = writeOperation != nullptr ? *writeOperation : 0;
@@ -149,7 +154,8 @@ int writeValue(miState* state, const PassValue& value, FrameBufferRecord* record
                         scalingFactor(writeFlags, writeFactor), shadow, shadowReference);
 }
 
-inline int accumulateValue(PassValue value, FrameBufferRecord* record, const bool* shadow,
+template <ValueKind kind>
+inline int accumulateValue(PassValue<kind> value, FrameBufferRecord* record, const bool* shadow,
                            const miColor* const* shadowReference) {
     if (record != nullptr) {
         applyShadow(value, *record, shadow, shadowReference);
@@ -174,7 +180,8 @@ bool typeWritesAllowed(const FrameBufferRecord* records, const PassTypeRange& ra
            (records[0].flags & FB_WRITES_SKIPPED) == 0;
 }
 
-void writeTypeValue(miState* state, const PassValue& value, FrameBufferRecord* records,
+template <ValueKind kind>
+void writeTypeValue(miState* state, PassValue<kind> value, FrameBufferRecord* records,
                     const PassTypeTable* table, const miInteger* passType, const miInteger* writeOperation,
                     const miInteger* writeFlags, const miScalar* writeFactor, const bool* shadow,
                     const miColor* const* shadowReference) {
