@@ -6,10 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 namespace vorn::geometry {
 
 namespace {
+
+// Factors that take a non-negative double to a float just below and just above it.
+constexpr std::pair<float, float> rangeWidening{0.99999f, 1.00001f};
 
 // Planes are bounded where no ray of a scene reaches.
 constexpr double planeExtent = 1e15;
@@ -134,13 +138,14 @@ struct EmbreeCallbacks {
         const TraceContext& context = contextOf(args->context);
         const Ray& ray = *context.ray;
         const uint32_t triangle = RTCHitN_primID(args->hit, args->N, 0);
-        const TriangleCorners corners = user.scene->cornersAtTime(user.shape, triangle, ray.time);
+        Vec3 positions[3];
+        user.scene->positionsAtTime(user.shape, triangle, ray.time, positions);
         TriangleCrossing crossing;
-        const bool crosses =
-            crossTriangle(corners.positions, ray, std::numeric_limits<double>::infinity(), crossing);
+        const bool crosses = crossTriangle(positions, ray, std::numeric_limits<double>::infinity(), crossing);
         if (context.hits != nullptr) {
             if (crosses) {
-                collectTriangle(corners, user.shape, triangle, ray, crossing, *context.hits);
+                collectTriangle(user.scene->cornersAtTime(user.shape, triangle, ray.time), user.shape,
+                                triangle, ray, crossing, *context.hits);
             }
             args->valid[0] = 0;
         } else if (!crosses) {
@@ -200,8 +205,10 @@ RTCRayHit embreeRay(const Ray& ray, RayMask mask) {
     rayHit.ray.dir_x = static_cast<float>(ray.direction.x);
     rayHit.ray.dir_y = static_cast<float>(ray.direction.y);
     rayHit.ray.dir_z = static_cast<float>(ray.direction.z);
-    rayHit.ray.tnear = std::max(0.0f, below(ray.tMin));
-    rayHit.ray.tfar = above(ray.tMax);
+    // The range a little wider in single precision, so that no hit within it is
+    // lost; the double-precision tests keep it exact.
+    rayHit.ray.tnear = std::max(0.0f, static_cast<float>(ray.tMin) * rangeWidening.first);
+    rayHit.ray.tfar = static_cast<float>(ray.tMax) * rangeWidening.second;
     rayHit.ray.mask = mask;
     rayHit.ray.time = static_cast<float>(std::clamp(ray.time, 0.0, 1.0));
     rayHit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
@@ -308,6 +315,18 @@ Bounds SceneGeometry::primitiveBounds(uint32_t shape, uint32_t primitive) const 
     Bounds bounds = geometry::boundsOf(spheres_[entry.index]);
     bounds.extend(geometry::boundsOf(sphereEnds_[entry.index]));
     return bounds;
+}
+
+void SceneGeometry::positionsAtTime(uint32_t shape, uint32_t triangle, double time,
+                                    Vec3 (&positions)[3]) const {
+    const Shape& entry = shapes_[shape];
+    const Mesh& mesh = meshes_[entry.index];
+    const uint32_t* v = mesh.triangles[triangle].v;
+    for (int k = 0; k < 3; ++k) {
+        positions[k] = entry.moving
+                           ? blend(mesh.positions[v[k]], meshEnds_[entry.index].positions[v[k]], time)
+                           : mesh.positions[v[k]];
+    }
 }
 
 TriangleCorners SceneGeometry::cornersAtTime(uint32_t shape, uint32_t triangle, double time) const {

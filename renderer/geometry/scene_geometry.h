@@ -91,6 +91,8 @@ class SceneGeometry {
     // The bounds of a primitive of our own: a strand segment's, a sphere's or a
     // plane's over its whole movement.
     Bounds primitiveBounds(uint32_t shape, uint32_t primitive) const;
+    // The triangle's corner positions where they are at the time.
+    void positionsAtTime(uint32_t shape, uint32_t triangle, double time, Vec3 (&positions)[3]) const;
     // The triangle's corners where they are at the time.
     TriangleCorners cornersAtTime(uint32_t shape, uint32_t triangle, double time) const;
 
