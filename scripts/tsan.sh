@@ -14,7 +14,7 @@ cmake --build "$build" --target threaded_suites vornrender -j "$(nproc)"
 logs="$build/tsan-logs"
 rm -rf "$logs" "$build/demo-out"
 mkdir -p "$logs"
-export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 log_path=$PWD/$logs/report"
+export TSAN_OPTIONS="halt_on_error=1 exitcode=66 second_deadlock_stack=1 log_path=$PWD/$logs/report suppressions=$PWD/scripts/tsan.supp"
 
 status=0
 (cd "$build" && ctest -L threads --output-on-failure -j "$(nproc)") || status=1

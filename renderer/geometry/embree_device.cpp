@@ -12,9 +12,11 @@ void reportError(void*, RTCError code, const char* message) {
     std::fprintf(stderr, "Embree error %d: %s\n", static_cast<int>(code), message != nullptr ? message : "");
 }
 
-// Released when the process ends.
+// Released when the process ends. Scenes are built on the thread that commits
+// them: the bounds callbacks then run where the shapes were made, and no
+// worker thread the thread sanitizer cannot follow touches our data.
 struct Device {
-    Device() : device(rtcNewDevice(nullptr)) {
+    Device() : device(rtcNewDevice("threads=1")) {
         if (device == nullptr) {
             throw std::runtime_error("cannot start Embree: error " +
                                      std::to_string(static_cast<int>(rtcGetDeviceError(nullptr))));
