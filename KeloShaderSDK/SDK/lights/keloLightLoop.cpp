@@ -61,7 +61,7 @@ void markContributions(miUint count, FrameBufferRecord* records, miState* state,
     const kelo::PassMask mask =
         lightInstance != 0 ? kelo::PassMask::lookUp(state, lightInstance) : kelo::PassMask();
     for (miUint k = 0; k < count; ++k) {
-        if (mask.text() == nullptr || mask.contains(static_cast<int>(k))) {
+        if (mask.contains(static_cast<int>(k))) {
             records[k].flags |= FB_LIGHT_CONTRIBUTES;
         } else {
             records[k].flags &= ~FB_LIGHT_CONTRIBUTES;
