@@ -162,6 +162,28 @@ TEST(Geometry, HitsAlongARayComeNearestFirst) {
     EXPECT_NEAR(hits[0].t, 6, 1e-12);
 }
 
+// A ray through the joint of two strand segments meets both at the same
+// distance: the lower segment is the hit, whichever is found first.
+TEST(Geometry, AJointOfTwoStrandSegmentsIsTheLowerSegment) {
+    Strands strands;
+    strands.points = {{-1, 0, -3}, {0, 0, -3}, {1, 0, -3}};
+    strands.firstPoint = {0, 3};
+    strands.width = 0.1;
+    for (const bool reversed : {false, true}) {
+        Strands shape = strands;
+        if (reversed) {
+            std::swap(shape.points[0], shape.points[2]);
+        }
+        SceneGeometry scene;
+        scene.addStrands(shape);
+        scene.build();
+        Hit hit;
+        ASSERT_TRUE(scene.intersect(rayFrom({0, 0, 0}, {0, 0, -1}), hit));
+        EXPECT_NEAR(hit.t, 3.0, 1e-12);
+        EXPECT_EQ(hit.triangle, 0u) << (reversed ? "reversed" : "in order");
+    }
+}
+
 TEST(Geometry, InvisibleShapesAndTheRayRangeAreRespected) {
     SceneGeometry scene;
     scene.addSphere({{0, 0, -3}, 1}, 1u);

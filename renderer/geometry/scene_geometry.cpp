@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <tuple>
 #include <utility>
 
 namespace vorn::geometry {
@@ -24,6 +25,24 @@ struct TraceContext {
     RTCIntersectContext embree; // first, so that Embree's context pointer is ours
     const Ray* ray;
     std::vector<Hit>* hits; // null when only the nearest hit is wanted
+    // The nearest hit so far, its distance in double precision: Embree's own
+    // distance is a float, which cannot tell apart hits that close together.
+    mutable double nearest;
+    mutable uint32_t nearestShape = RTC_INVALID_GEOMETRY_ID;
+    mutable uint32_t nearestPrimitive = 0;
+
+    // How far a primitive's hit may lie to be the nearer one. At exactly the
+    // nearest distance the lower primitive of the same shape wins (the joint of
+    // two strand segments), whichever Embree reports first.
+    double bound(uint32_t shape, uint32_t primitive) const {
+        const bool winsTie = shape == nearestShape && primitive < nearestPrimitive;
+        return winsTie ? std::nextafter(nearest, std::numeric_limits<double>::infinity()) : nearest;
+    }
+    void accept(double t, uint32_t shape, uint32_t primitive) const {
+        nearest = t;
+        nearestShape = shape;
+        nearestPrimitive = primitive;
+    }
 };
 
 const TraceContext& contextOf(const RTCIntersectContext* context) {
@@ -105,10 +124,11 @@ struct EmbreeCallbacks {
             return;
         }
         Ray nearer = *context.ray;
-        nearer.tMax = std::min<double>(nearer.tMax, rayHit->ray.tfar);
+        nearer.tMax = context.bound(args->geomID, args->primID);
         Hit hit;
         if (user.scene->shapeHit(user.shape, args->primID, nearer, hit)) {
-            rayHit->ray.tfar = static_cast<float>(hit.t);
+            context.accept(hit.t, args->geomID, args->primID);
+            rayHit->ray.tfar = above(hit.t);
             rayHit->hit.geomID = args->geomID;
             rayHit->hit.primID = args->primID;
             rayHit->hit.u = rayHit->hit.v = 0.0f;
@@ -141,14 +161,16 @@ struct EmbreeCallbacks {
         Vec3 positions[3];
         user.scene->positionsAtTime(user.shape, triangle, ray.time, positions);
         TriangleCrossing crossing;
-        const bool crosses = crossTriangle(positions, ray, std::numeric_limits<double>::infinity(), crossing);
+        const bool crosses = crossTriangle(positions, ray, context.bound(user.shape, triangle), crossing);
         if (context.hits != nullptr) {
             if (crosses) {
                 collectTriangle(user.scene->cornersAtTime(user.shape, triangle, ray.time), user.shape,
                                 triangle, ray, crossing, *context.hits);
             }
             args->valid[0] = 0;
-        } else if (!crosses) {
+        } else if (crosses) {
+            context.accept(crossing.t, user.shape, triangle);
+        } else {
             args->valid[0] = 0;
         }
     }
@@ -221,6 +243,7 @@ TraceContext traceContext(const Ray& ray, std::vector<Hit>* hits) {
     rtcInitIntersectContext(&context.embree);
     context.ray = &ray;
     context.hits = hits;
+    context.nearest = ray.tMax;
     return context;
 }
 
@@ -417,7 +440,9 @@ void SceneGeometry::hitsAlong(const Ray& ray, RayMask mask, std::vector<Hit>& hi
     TraceContext context = traceContext(ray, &hits);
     RTCRayHit rayHit = embreeRay(ray, mask);
     rtcIntersect1(scene_, &context.embree, &rayHit);
-    std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.t < b.t; });
+    std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+        return std::tie(a.t, a.shape, a.triangle) < std::tie(b.t, b.shape, b.triangle);
+    });
 }
 
 bool SceneGeometry::occluded(const Ray& ray, RayMask mask) const {
