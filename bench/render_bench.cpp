@@ -1,7 +1,8 @@
 // Renders a demo scene with one, eight and fifteen render threads; the items
 // processed are the eye samples, so the report gives samples per second. Built
 // for the volumes scene too, where the counter "volumeSamples" gives the
-// marched volume samples per second (two per step a fog material answers).
+// marched volume samples per second (two per step a fog material answers),
+// and for the hair scene, whose samples are strands shaded by fur and hair.
 #include "render_loop.h"
 #include "scene_loader.h"
 #include "shader_library.h"
