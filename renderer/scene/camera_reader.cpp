@@ -2,6 +2,7 @@
 
 #include "layer_file_names.h"
 #include "motion_reader.h"
+#include "pass_type_names.h"
 #include "render_loop.h"
 
 #include <algorithm>
@@ -69,13 +70,13 @@ miInteger vectorSpace(const std::optional<JsonNode>& node) {
 }
 
 PassSpec readPass(const JsonNode& node) {
-    node.allowOnly({"frameBuffer", "passType", "compositeTransparency", "holdOutExcluded",
+    node.allowOnly({"frameBuffer", "pass", "passType", "compositeTransparency", "holdOutExcluded",
                     "excludedInReflection", "excludedInRefraction", "passThroughReflection",
                     "passThroughRefraction", "premultiplyByOpacity", "includeShadows", "shadowIgnoresMasks",
                     "reflectionLevels", "refractionLevels", "vectorSpace"});
     PassSpec pass;
     pass.frameBuffer = frameBufferName(node.require("frameBuffer"));
-    pass.passType = static_cast<miInteger>(node.require("passType").integer(0, PASS_TYPE_COUNT - 1));
+    pass.passType = readPassType(node);
     for (const Switch& entry : switches) {
         pass.info.*entry.field = node.boolean(entry.name, false) ? 1 : 0;
     }

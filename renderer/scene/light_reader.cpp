@@ -1,6 +1,7 @@
 #include "light_reader.h"
 
 #include "checked_values.h"
+#include "pass_mask_reader.h"
 #include "user_data_reader.h"
 
 namespace vorn::scene {
@@ -81,7 +82,7 @@ miInteger lightKind(const std::optional<JsonNode>& node) {
 } // namespace
 
 LightSpec readLight(const JsonNode& node, const SceneNames& names) {
-    node.allowOnly({"name", "shader", "kind", "transform", "area", "bounds", "passMask", "userData"});
+    node.allowOnly({"name", "shader", "kind", "transform", "area", "bounds", "passMask", "passes", "userData"});
     LightSpec light;
     light.name = node.require("name").name();
     light.shader = SceneNames::reference(node.require("shader"), names.shaders, "shader instance");
@@ -96,7 +97,7 @@ LightSpec readLight(const JsonNode& node, const SceneNames& names) {
         bounds->fail("only a volume light has bounds");
     }
     readBounds(bounds, light.shape);
-    light.passMask = readPassMask(node.find("passMask"));
+    light.passMask = readPassMask(node, names.frameBuffers);
     light.userData = readUserData(node.find("userData"));
     return light;
 }

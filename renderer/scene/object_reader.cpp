@@ -5,6 +5,7 @@
 #include "mesh_reader.h"
 #include "motion_reader.h"
 #include "strand_reader.h"
+#include "pass_mask_reader.h"
 #include "user_data_reader.h"
 
 #include <climits>
@@ -57,7 +58,7 @@ host::Visibility readVisibility(const std::optional<JsonNode>& node) {
 
 ObjectSpec readObject(const JsonNode& node, const SceneNames& names, const std::string& directory) {
     node.allowOnly({"name", "sphere", "plane", "mesh", "strands", "grid", "material", "transform",
-                    "motionTransform", "visible", "lights", "passMask", "label", "userData"});
+                    "motionTransform", "visible", "lights", "passMask", "passes", "label", "userData"});
     ObjectSpec object;
     object.name = node.require("name").name();
     readShape(node, directory, object);
@@ -71,7 +72,7 @@ ObjectSpec readObject(const JsonNode& node, const SceneNames& names, const std::
             object.lights->push_back(SceneNames::reference(element, names.lights, "light"));
         }
     }
-    object.passMask = readPassMask(node.find("passMask"));
+    object.passMask = readPassMask(node, names.frameBuffers);
     object.label = static_cast<miUint>(node.integer("label", 0, UINT_MAX, 0));
     object.userData = readUserData(node.find("userData"));
     return object;

@@ -6,6 +6,7 @@
 
 #include <set>
 #include <string>
+#include <vector>
 
 namespace vorn::scene {
 
@@ -18,6 +19,8 @@ struct SceneNames {
     std::set<std::string> textures;
     std::set<std::string> volumes;
     std::set<std::string> imageSources;
+    // The camera's frameBuffers list in order (a name once per pass), which pass masks count along.
+    std::vector<std::string> frameBuffers;
 
     // The name at `node`, which must be one of `names` (`kind` says what it names).
     static std::string reference(const JsonNode& node, const std::set<std::string>& names, const char* kind) {

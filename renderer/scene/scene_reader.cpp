@@ -7,9 +7,9 @@
 #include "light_reader.h"
 #include "motion_reader.h"
 #include "object_reader.h"
+#include "pass_mask_reader.h"
 #include "shader_roles.h"
 #include "texture_reader.h"
-#include "user_data_reader.h"
 #include "volume_reader.h"
 
 #include <climits>
@@ -38,10 +38,15 @@ std::set<std::string> uniqueNames(const std::optional<JsonNode>& list) {
 }
 
 SceneNames collectNames(const JsonNode& root) {
-    return {uniqueNames(root.find("shaders")), uniqueNames(root.find("materials")),
-            uniqueNames(root.find("lights")),  uniqueNames(root.find("lightProfiles")),
-            uniqueNames(root.find("objects")), uniqueNames(root.find("textures")),
-            uniqueNames(root.find("volumes")), uniqueNames(root.find("imageSources"))};
+    return {uniqueNames(root.find("shaders")),
+            uniqueNames(root.find("materials")),
+            uniqueNames(root.find("lights")),
+            uniqueNames(root.find("lightProfiles")),
+            uniqueNames(root.find("objects")),
+            uniqueNames(root.find("textures")),
+            uniqueNames(root.find("volumes")),
+            uniqueNames(root.find("imageSources")),
+            {}};
 }
 
 miUchar shadowMode(const std::optional<JsonNode>& node) {
@@ -116,7 +121,8 @@ OptionsSpec readOptions(const std::optional<JsonNode>& node, const SceneNames& n
 }
 
 MaterialSpec readMaterial(const JsonNode& node, const SceneNames& names) {
-    node.allowOnly({"name", "shader", "shadow", "environment", "volume", "displacement", "passMask"});
+    node.allowOnly(
+        {"name", "shader", "shadow", "environment", "volume", "displacement", "passMask", "passes"});
     MaterialSpec material;
     material.name = node.require("name").name();
     material.shader = SceneNames::reference(node.require("shader"), names.shaders, "shader instance");
@@ -126,7 +132,7 @@ MaterialSpec readMaterial(const JsonNode& node, const SceneNames& names) {
     material.volume = SceneNames::optionalReference(node, "volume", names.shaders, "shader instance");
     material.displacement =
         SceneNames::optionalReference(node, "displacement", names.shaders, "shader instance");
-    material.passMask = readPassMask(node.find("passMask"));
+    material.passMask = readPassMask(node, names.frameBuffers);
     return material;
 }
 
@@ -173,11 +179,14 @@ SceneDescription readScene(const nlohmann::json& json, const std::string& direct
     const JsonNode root(json, "");
     root.allowOnly({"options", "base", "camera", "textures", "shaders", "materials", "lights",
                     "lightProfiles", "objects", "volumes", "imageSources"});
-    const SceneNames names = collectNames(root);
+    SceneNames names = collectNames(root);
     SceneDescription scene;
     scene.options = readOptions(root.find("options"), names, overrides);
     scene.base = readBaseSettings(root.find("base"), exports);
     scene.camera = readCamera(root.require("camera"), names);
+    for (const PassSpec& pass : scene.camera.passes) {
+        names.frameBuffers.push_back(pass.frameBuffer);
+    }
     scene.textures = readList<TextureSpec>(
         root.find("textures"), [&](const JsonNode& node) { return readTexture(node, directory); });
     scene.shaders = readShaders(root.find("shaders"), names, exports);

@@ -41,10 +41,6 @@ UserDataBlock readBlock(const JsonNode& node) {
     return block;
 }
 
-bool isHexDigit(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
 } // namespace
 
 std::vector<UserDataBlock> readUserData(const std::optional<JsonNode>& node) {
@@ -55,19 +51,6 @@ std::vector<UserDataBlock> readUserData(const std::optional<JsonNode>& node) {
         }
     }
     return blocks;
-}
-
-std::string readPassMask(const std::optional<JsonNode>& node) {
-    if (!node) {
-        return "";
-    }
-    const std::string mask = node->string();
-    for (char c : mask) {
-        if (!isHexDigit(c)) {
-            node->fail("a pass mask holds hex digits only, not '" + std::string(1, c) + "'");
-        }
-    }
-    return mask;
 }
 
 } // namespace vorn::scene

@@ -1,5 +1,5 @@
 // What scene items carry on their user-data chains: blocks of words under a
-// four-character magic, and hex pass masks.
+// four-character magic.
 #pragma once
 
 #include "json_node.h"
@@ -13,7 +13,5 @@ namespace vorn::scene {
 
 // Blocks [{"magic": "Vorn", "words": [...]}, ...]; none for a missing key.
 std::vector<UserDataBlock> readUserData(const std::optional<JsonNode>& node);
-// A string of hex digits; "" (every pass) for a missing key.
-std::string readPassMask(const std::optional<JsonNode>& node);
 
 } // namespace vorn::scene

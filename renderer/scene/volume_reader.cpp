@@ -2,7 +2,7 @@
 
 #include "object_reader.h"
 #include "transform_reader.h"
-#include "user_data_reader.h"
+#include "pass_mask_reader.h"
 
 namespace vorn::scene {
 
@@ -19,7 +19,7 @@ void checkStandsAlone(const JsonNode& node, const std::string& primitive,
 }
 
 VolumeSpec readVolume(const JsonNode& node, const SceneNames& names, const std::vector<ShaderSpec>& shaders) {
-    node.allowOnly({"name", "primitive", "material", "transform", "visible", "passMask"});
+    node.allowOnly({"name", "primitive", "material", "transform", "visible", "passMask", "passes"});
     VolumeSpec volume;
     volume.name = node.require("name").name();
     const JsonNode primitive = node.require("primitive");
@@ -28,7 +28,7 @@ VolumeSpec readVolume(const JsonNode& node, const SceneNames& names, const std::
     volume.material = SceneNames::reference(node.require("material"), names.materials, "material");
     volume.transform = readTransform(node.find("transform"));
     volume.visible = readVisibility(node.find("visible"));
-    volume.passMask = readPassMask(node.find("passMask"));
+    volume.passMask = readPassMask(node, names.frameBuffers);
     return volume;
 }
 
