@@ -7,11 +7,11 @@
 #include "bench_setup.h"
 #include "frame_buffer_data_builder.h"
 #include "host.h"
-#include "keloCompositing.h"
-#include "keloSpecularParameters.h"
 #include "render_thread.h"
 #include "shader_library.h"
+#include "shading/keloCompositing.h"
 #include "standin_shaders.h"
+#include "surface/keloSpecularParameters.h"
 #include "traced_scene.h"
 
 #include <benchmark/benchmark.h>

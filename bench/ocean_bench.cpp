@@ -4,9 +4,9 @@
 // a sea of five bands of regular and turbulent waves with peaking and foam.
 #include "bench_setup.h"
 #include "host.h"
-#include "keloCompositing.h"
-#include "keloOceanParameters.h"
 #include "shader_library.h"
+#include "shaders/keloOceanParameters.h"
+#include "shading/keloCompositing.h"
 
 #include <benchmark/benchmark.h>
 

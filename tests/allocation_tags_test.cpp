@@ -1,8 +1,8 @@
 // The tags of the allocations that keloAllocationTags.h lists: each built
 // shader's instance object under the file and line listed for its export, and
 // the area light's data.
+#include "foundation/keloAllocationTags.h"
 #include "host_test.h"
-#include "keloAllocationTags.h"
 
 #include <string>
 #include <vector>

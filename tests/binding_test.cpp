@@ -1,6 +1,6 @@
 // The library's binding to the renderer: lazy lookup by name, one kept entry
 // per function, the lookup-failure texts and the message forwarding.
-#include "keloRendererBinding.h"
+#include "services/keloRendererBinding.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // whose shaders write passes, parameters read with pass writes suspended, and
 // calls that must leave the frame buffers alone.
 #include "frame_buffer_data_builder.h"
+#include "framework/keloColorOperationShader.h"
 #include "host_test.h"
-#include "keloColorOperationShader.h"
 #include "probe_shaders.h"
 
 #include <string>

@@ -3,8 +3,8 @@
 // the values that must stay finite.
 #include "colour_expectations.h"
 #include "host_test.h"
-#include "keloBlend.h"
-#include "keloColorUtilities.h"
+#include "shaders/keloBlend.h"
+#include "shaders/keloColorUtilities.h"
 
 #include <cmath>
 

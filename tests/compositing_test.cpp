@@ -3,8 +3,8 @@
 // Each component carries a distinct power of two in red, so the red of the
 // composed colour names exactly the components that entered it.
 #include "host_test.h"
-#include "keloCompositing.h"
 #include "library_export.h"
+#include "shading/keloCompositing.h"
 
 #include <algorithm>
 #include <cstring>

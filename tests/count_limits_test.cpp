@@ -1,7 +1,7 @@
 // Ray and sample counts a parameter block gives are clamped by the library
 // itself: a render asking for 2^31 - 1 refraction rays, shadow rays or scatter
 // points finishes, with the image of the documented maximum.
-#include "keloCountLimits.h"
+#include "foundation/keloCountLimits.h"
 #include "render_run.h"
 
 #include <gtest/gtest.h>

@@ -2,8 +2,8 @@
 // symbol table and the sources: one row per shader export, naming the file
 // that defines it, its declared parameter block and existing test suites, and
 // every toolkit export under the header that declares it.
-#include "keloDeclaredShaders.h"
 #include "library_exports.h"
+#include "shaders/keloDeclaredShaders.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // queries and the ray type let through, and an input read only when its
 // PassType has records, written with alpha 1.
 #include "colour_expectations.h"
-#include "keloVornFrameBufferAdapter.h"
 #include "light_records_fixture.h"
+#include "shaders/keloVornFrameBufferAdapter.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // first index chosen so that its elements follow the fixed part.
 #pragma once
 
-#include "keloFrameBufferTypes.h"
+#include "kelo/keloFrameBufferTypes.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,9 +1,9 @@
 // The frame-buffer state shaders and the access functions, run through the
 // stand-in renderer the way it drives a render state: opcode 0 at state begin,
 // 2 at each sample begin, 3 after each eye-ray sample, 1 at state end.
+#include "frameBuffers/keloFrameBufferState.h"
 #include "frame_buffer_data_builder.h"
 #include "host_test.h"
-#include "keloFrameBufferState.h"
 #include "library_export.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // The hair and fur materials through scripted light samples: their light
 // loops, weights, lighting levels, light blocks and depth budgets.
-#include "keloFur.h"
-#include "keloHair.h"
+#include "shaders/keloFur.h"
+#include "shaders/keloHair.h"
 #include "surface_fixture.h"
 
 #include <cmath>

@@ -5,8 +5,8 @@
 // without texture vectors.
 #include "colour_expectations.h"
 #include "host_test.h"
-#include "keloImagePlane.h"
-#include "keloVornBaseState.h"
+#include "kelo/keloVornBaseState.h"
+#include "shaders/keloImagePlane.h"
 
 namespace {
 

@@ -4,10 +4,10 @@
 // shadow shaders.
 #pragma once
 
+#include "frameBuffers/keloFrameBufferState.h"
 #include "frame_buffer_data_builder.h"
 #include "host_test.h"
-#include "keloFrameBufferState.h"
-#include "keloVornBaseState.h"
+#include "kelo/keloVornBaseState.h"
 #include "library_export.h"
 
 #include <vector>

@@ -2,10 +2,10 @@
 // the light frame around them (base state, flag and texture-entry restore,
 // LightData), the shadow decision, importance-scaled soft shadows with their
 // two batches, and the disc and angle samplers.
-#include "keloConstants.h"
-#include "keloLightLoop.h"
-#include "keloLightParameters.h"
+#include "foundation/keloConstants.h"
 #include "light_records_fixture.h"
+#include "lights/keloLightLoop.h"
+#include "shaders/keloVornLight.h"
 
 #include <cmath>
 #include <cstring>

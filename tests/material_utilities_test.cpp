@@ -3,13 +3,13 @@
 // back, the shadow-ray shortcuts, the shading map's coordinates and restored
 // texture vector, and the asset binder's call of its bound material.
 #include "colour_expectations.h"
+#include "frameBuffers/keloShadingEngineParameters.h"
 #include "host_test.h"
-#include "keloAssetBinder.h"
-#include "keloLayeredShader.h"
-#include "keloShadingEngineParameters.h"
-#include "keloShadingMap.h"
-#include "keloSurfaceShader.h"
-#include "keloVornBaseState.h"
+#include "kelo/keloVornBaseState.h"
+#include "shaders/keloAssetBinder.h"
+#include "shaders/keloLayeredShader.h"
+#include "shaders/keloShadingMap.h"
+#include "shaders/keloSurfaceShader.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 // The noise family through the library's exports: the generator, the value
 // noises' lattice rules, periodicity and derivatives, the table access rules,
 // and the gradient table built once by concurrent first callers.
+#include "foundation/keloAllocationTags.h"
 #include "host_test.h"
-#include "keloAllocationTags.h"
-#include "keloNoise.h"
+#include "noiseAndRamps/keloNoise.h"
 
 #include <cmath>
 #include <limits>

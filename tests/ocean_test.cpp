@@ -6,12 +6,12 @@
 // composite, the Fresnel reflectivity, and the renderer's displacement of a
 // grid by the shader.
 #include "displacement.h"
-#include "keloObjectIrradianceOptions.h"
-#include "keloOceanFoam.h"
-#include "keloOceanParameters.h"
-#include "keloOceanShading.h"
 #include "mesh_reader.h"
 #include "shader_declarations.h"
+#include "shaders/keloOceanFoam.h"
+#include "shaders/keloOceanParameters.h"
+#include "shaders/keloOceanShading.h"
+#include "shading/keloObjectIrradianceOptions.h"
 #include "surface_fixture.h"
 
 #include <gtest/gtest.h>

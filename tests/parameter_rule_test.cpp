@@ -1,6 +1,6 @@
 // The parameter rule decides from the connection entry beside each parameter of
 // the running shader's block.
-#include "keloParameters.h"
+#include "foundation/keloParameters.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // passes: which rays are served, the transparency gate, the instance's pass
 // mask, black or a single continued ray for objects outside the pass, and the
 // channels a pass value leaves as they were.
-#include "keloVornBaseState.h"
+#include "kelo/keloVornBaseState.h"
 #include "render_pass_test.h"
 
 #include <optional>

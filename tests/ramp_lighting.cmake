@@ -2,9 +2,10 @@
 # own build of their sources.
 if(TARGET ramp_lighting_test)
   set(sdk ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK)
+  set(shaders ${CMAKE_SOURCE_DIR}/KeloShaderSDK/shaders)
   target_sources(ramp_lighting_test PRIVATE
-                 ${sdk}/surface/keloRampLighting.cpp ${sdk}/surface/keloRampPassRecords.cpp
+                 ${shaders}/keloRampLighting.cpp ${shaders}/keloRampPassRecords.cpp
                  ${sdk}/shading/keloAreaLightTerms.cpp ${sdk}/shading/keloShadingModels.cpp
-                 ${sdk}/noiseAndRamps/keloRamp.cpp ${sdk}/framework/keloConstants.cpp
+                 ${sdk}/noiseAndRamps/keloRamp.cpp ${sdk}/foundation/keloConstants.cpp
                  ${sdk}/frameBuffers/keloFrameBufferWriters.cpp ${sdk}/services/keloRendererBinding.cpp)
 endif()

@@ -3,8 +3,8 @@
 // the highlight on eye and other rays, the shadow colour; each record lit with
 // its own view of the light, the highlight share kept in the next level until
 // written, and a shadow record finished as unshadowed minus shadowed beauty.
-#include "keloRampPassRecords.h"
-#include "keloVectorMath.h"
+#include "foundation/keloVectorMath.h"
+#include "shaders/keloRampPassRecords.h"
 
 #include <gtest/gtest.h>
 

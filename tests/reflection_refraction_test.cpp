@@ -5,10 +5,10 @@
 // the renderer.
 #include "shading_engine_fixture.h"
 
-#include "keloIrradiance.h"
-#include "keloObjectIrradianceOptions.h"
-#include "keloReflection.h"
-#include "keloRefraction.h"
+#include "shading/keloIrradiance.h"
+#include "shading/keloObjectIrradianceOptions.h"
+#include "shading/keloReflection.h"
+#include "shading/keloRefraction.h"
 
 #include <cmath>
 #include <cstring>

@@ -3,9 +3,9 @@
 // render-pass shaders. Non-material pass 1 is the renderer frame buffer "pass".
 #pragma once
 
+#include "frameBuffers/keloPassParameters.h"
 #include "frame_buffer_data_builder.h"
 #include "host_test.h"
-#include "keloPassParameters.h"
 
 #include <vector>
 

@@ -3,15 +3,15 @@
 // instance keeping its first parameters, points beyond the scene box, and the
 // dense and hashed caches under real render threads, where every point is lit
 // exactly once and the image is the one a single thread gives.
+#include "foundation/keloVectorMath.h"
 #include "host_test.h"
-#include "keloAreaLightTerms.h"
-#include "keloScatter.h"
-#include "keloScatterCache.h"
-#include "keloVectorMath.h"
 #include "library_export.h"
 #include "object_geometry.h"
 #include "probe/scatter_probe.h"
 #include "probe_shaders.h"
+#include "scatter/keloScatter.h"
+#include "scatter/keloScatterCache.h"
+#include "shading/keloAreaLightTerms.h"
 
 #include <atomic>
 #include <chrono>

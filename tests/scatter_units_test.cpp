@@ -3,14 +3,14 @@
 // boxes as the renderer writes them and the library reads them (also as the
 // scene export makes them), the area-uniform point sampler and the shading
 // state of a point.
+#include "foundation/keloVectorMath.h"
 #include "host_test.h"
-#include "keloScatterGrid.h"
-#include "keloScatterHolders.h"
-#include "keloScatterPointState.h"
-#include "keloScatterSampling.h"
-#include "keloTriangleBoxes.h"
-#include "keloVectorMath.h"
 #include "object_geometry.h"
+#include "scatter/keloScatterGrid.h"
+#include "scatter/keloScatterHolders.h"
+#include "scatter/keloScatterPointState.h"
+#include "scatter/keloScatterSampling.h"
+#include "scatter/keloTriangleBoxes.h"
 #include "scene_loader.h"
 #include "scratch_directory.h"
 

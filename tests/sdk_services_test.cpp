@@ -1,10 +1,10 @@
 // The SDK services: messages, the user-data search, per-thread pools and
 // stacks, and the exported default light data.
+#include "foundation/keloConstants.h"
 #include "host_test.h"
-#include "keloConstants.h"
-#include "keloUserData.h"
-#include "keloVornState.h"
 #include "library_export.h"
+#include "services/keloUserData.h"
+#include "services/keloVornState.h"
 
 #include <cstring>
 #include <string>

@@ -1,7 +1,7 @@
 // Parameter declarations: parsing, and the block layout derived from them.
 #include "declared_layout.h"
-#include "keloDeclaredShaders.h"
 #include "shader_declarations.h"
+#include "shaders/keloDeclaredShaders.h"
 #include "standin_shaders.h"
 
 #include <gtest/gtest.h>

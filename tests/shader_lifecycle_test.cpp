@@ -1,9 +1,9 @@
 // The life cycle behind every object shader's four exports, the write triple of
 // Material, the parameter rule and MIDataPtr. The life cycle runs on probe
 // shaders built on the framework templates (tests/framework_probe).
+#include "foundation/keloMIDataPtr.h"
 #include "framework_probe_shaders.h"
 #include "host_test.h"
-#include "keloMIDataPtr.h"
 
 #include <memory>
 #include <utility>

@@ -5,14 +5,14 @@
 // engine on the child state as a renderer would for the next surface.
 #pragma once
 
+#include "frameBuffers/keloFrameBufferState.h"
+#include "frameBuffers/keloFrameBufferWriters.h"
+#include "frameBuffers/keloShadingEngineParameters.h"
 #include "frame_buffer_data_builder.h"
 #include "host_test.h"
-#include "keloCompositing.h"
-#include "keloFrameBufferState.h"
-#include "keloFrameBufferWriters.h"
-#include "keloShadingEngineParameters.h"
-#include "keloVornBaseState.h"
+#include "kelo/keloVornBaseState.h"
 #include "library_export.h"
+#include "shading/keloCompositing.h"
 
 #include <functional>
 #include <map>

@@ -4,8 +4,8 @@
 // behind the surface, with a second engine shading what that ray meets.
 #include "shading_engine_fixture.h"
 
-#include "keloFrameBufferTransparency.h"
-#include "keloVornState.h"
+#include "frameBuffers/keloFrameBufferTransparency.h"
+#include "services/keloVornState.h"
 #include "shader_declarations.h"
 
 #include <cmath>

@@ -1,14 +1,14 @@
 // What the shading engines prepare before a surface runs: the texture list, the
 // surface derivatives and the camera origin they build on, the filter
 // footprints, and the two small engines that only return a colour.
+#include "frameBuffers/keloShadingEngineParameters.h"
 #include "host_test.h"
-#include "keloCameraOrigin.h"
-#include "keloShadingEngineParameters.h"
-#include "keloSurfaceDerivatives.h"
-#include "keloVornBaseState.h"
+#include "kelo/keloVornBaseState.h"
 #include "library_export.h"
 #include "probe/internal_toolkit_probe.h"
 #include "probe_shaders.h"
+#include "shading/keloCameraOrigin.h"
+#include "shading/keloSurfaceDerivatives.h"
 
 #include <cmath>
 #include <cstring>

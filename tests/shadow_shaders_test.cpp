@@ -2,9 +2,9 @@
 // blocks, the transparency shadow with its angle attenuation, segment-mode
 // translucence and continuation, the zero-length call, and how both scale the
 // shadow passes' transmissions.
-#include "keloConstants.h"
-#include "keloShadowParameters.h"
+#include "foundation/keloConstants.h"
 #include "light_records_fixture.h"
+#include "shaders/keloShadowParameters.h"
 
 #include <string>
 #include <vector>

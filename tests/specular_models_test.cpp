@@ -2,8 +2,8 @@
 // the lobe's shape, size and horizon fade; the error function, the Fresnel
 // term, the diffraction series against its closed form, and the inputs that
 // would otherwise give NaN or infinite highlights.
-#include "keloAnisotropicReflectance.h"
-#include "keloPhongELobe.h"
+#include "shaders/keloAnisotropicReflectance.h"
+#include "shaders/keloPhongELobe.h"
 
 #include <gtest/gtest.h>
 

@@ -2,11 +2,11 @@
 // samples and traced rays: the highlight of each lobe's edge cases, the
 // highlight factor of rays other than eye rays, the reflection weights, the
 // anisotropic frame's rotation and the hair tube's two tangents.
-#include "keloAnisotropicParameters.h"
-#include "keloHairTubeParameters.h"
-#include "keloShadingModels.h"
-#include "keloSpecularParameters.h"
 #include "library_export.h"
+#include "shaders/keloAnisotropicParameters.h"
+#include "shaders/keloHairTubeParameters.h"
+#include "shading/keloShadingModels.h"
+#include "surface/keloSpecularParameters.h"
 #include "surface_fixture.h"
 
 #include <cmath>

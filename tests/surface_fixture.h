@@ -5,9 +5,9 @@
 
 #include "frame_buffer_data_builder.h"
 #include "host_test.h"
-#include "keloCompositing.h"
-#include "keloSurfaceParameters.h"
 #include "probe_shaders.h"
+#include "shading/keloCompositing.h"
+#include "surface/keloSurfaceParameters.h"
 
 #include <gtest/gtest.h>
 

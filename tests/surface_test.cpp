@@ -5,11 +5,11 @@
 // facing ratio, the beauty's undimmed terms, the normal input, the room the
 // renderer gives the result, and the Default specular reflection on a probe
 // surface with a specular tail.
-#include "keloCompositing.h"
-#include "keloSurfaceParameters.h"
-#include "keloVornBaseState.h"
+#include "kelo/keloVornBaseState.h"
 #include "probe/surface_probe_specular.h"
 #include "shader_declarations.h"
+#include "shading/keloCompositing.h"
+#include "surface/keloSurfaceParameters.h"
 #include "surface_fixture.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 // The use-background material through scripted lights, occlusion answers,
 // traced reflections and image-source records.
-#include "keloUseBackground.h"
-#include "keloVornBaseState.h"
+#include "kelo/keloVornBaseState.h"
+#include "shaders/keloUseBackground.h"
 #include "surface_fixture.h"
 
 #include <cstring>

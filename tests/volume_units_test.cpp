@@ -2,9 +2,9 @@
 // four shape clippers as tables of rays, and the integration of hand-made
 // sample lists (a single step, overlapping volumes, an opaque layer, the
 // shadow transmission and the sort).
-#include "keloVolumeClipping.h"
-#include "keloVolumeIntegration.h"
-#include "keloVornBaseState.h"
+#include "kelo/keloVornBaseState.h"
+#include "volumes/keloVolumeClipping.h"
+#include "volumes/keloVolumeIntegration.h"
 
 #include <gtest/gtest.h>
 

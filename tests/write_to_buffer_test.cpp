@@ -4,8 +4,8 @@
 // label arithmetic) and the lens shader.
 #include "frame_buffer_data_builder.h"
 #include "host_test.h"
-#include "keloWriteToFrameBuffer.h"
 #include "shader_declarations.h"
+#include "shaders/keloWriteToFrameBuffer.h"
 
 #include <cmath>
 #include <cstdint>

@@ -1,10 +1,10 @@
 // keloVornAnisotropic: the Surface pipeline over the anisotropic block, with
 // the highlight and reflection of the anisotropic reflectance model in a
 // tangent frame from the surface derivatives or the connected tangents.
-#include "keloAnisotropicParameters.h"
-#include "keloAnisotropicShading.h"
-#include "keloDefaultComponents.h"
-#include "keloSurface.h"
+#include "shaders/keloAnisotropicParameters.h"
+#include "shaders/keloAnisotropicShading.h"
+#include "surface/keloDefaultComponents.h"
+#include "surface/keloSurface.h"
 
 using AnisotropicShader =
     Surface<AnisotropicParameters, SurfaceShaderReturnType, AnisotropicShaderHelper<AnisotropicParameters>,

@@ -1,12 +1,12 @@
 // keloVornAssetBinder: a bound material called through the renderer with the
 // call that fits the current call type, its colour turned into a surface
 // result. The bound material writes its own passes inside that call.
-#include "keloAssetBinder.h"
+#include "shaders/keloAssetBinder.h"
 
-#include "keloFrameBufferState.h"
+#include "frameBuffers/keloFrameBufferState.h"
 
-#include "keloCompositing.h"
-#include "keloSavedValue.h"
+#include "foundation/keloSavedValue.h"
+#include "shading/keloCompositing.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // Parameter block of the asset binder (keloAssetBinder.cpp).
 #pragma once
 
-#include "keloUtilities.h"
+#include "framework/keloUtilities.h"
 
 #define KELO_ASSET_BINDER_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                               \
     KELO_MATERIAL_HEAD(FIELD, ctx)                                                                           \

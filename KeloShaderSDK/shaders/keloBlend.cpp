@@ -2,7 +2,7 @@
 // ColorOperationShader over two inputs. The blender is read once per call with
 // pass writes suspended; an input whose share is exactly 0 is not evaluated, so
 // the shader behind it writes no passes.
-#include "keloBlend.h"
+#include "shaders/keloBlend.h"
 
 using kelo::operator*;
 using kelo::operator+;

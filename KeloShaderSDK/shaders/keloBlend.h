@@ -1,7 +1,7 @@
 // Parameter block of the blend utility (keloBlend.cpp).
 #pragma once
 
-#include "keloColorOperationShader.h"
+#include "framework/keloColorOperationShader.h"
 
 #define KELO_BLEND_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                      \
     KELO_COLOR_OPERATION_HEAD(FIELD, ctx)                                                                    \

@@ -1,9 +1,9 @@
 // keloVornBlinn: the Surface pipeline over the Blinn block, with the Blinn
 // highlight and its roll-off, and a reflection of weight at most 1.
-#include "keloBlinnShading.h"
-#include "keloDefaultComponents.h"
-#include "keloSpecularParameters.h"
-#include "keloSurface.h"
+#include "shaders/keloBlinnShading.h"
+#include "surface/keloDefaultComponents.h"
+#include "surface/keloSpecularParameters.h"
+#include "surface/keloSurface.h"
 
 using BlinnShader = Surface<BlinnParameters, SurfaceShaderReturnType, BlinnShaderHelper<BlinnParameters>,
                             DefaultAmbientMaterialColorComponent, DefaultAmbientComponent,

@@ -1,6 +1,6 @@
 // keloPassCameraDepth: the hit point's distance from the camera, optionally
 // mapped from [nearDepth, farDepth] onto [outputMin, outputMax] and clamped.
-#include "keloPassShader.h"
+#include "framework/keloPassShader.h"
 
 #include <cmath>
 

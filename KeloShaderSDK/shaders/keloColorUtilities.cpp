@@ -3,10 +3,10 @@
 // input; its computation reads the input with pass writes in force and every
 // other parameter with them suspended, then applies its arithmetic to the
 // input and, in frame-buffer mode 1, to every frame buffer's value alike.
-#include "keloColorUtilities.h"
+#include "shaders/keloColorUtilities.h"
 
-#include "keloColorConversion.h"
-#include "keloConstants.h"
+#include "colour/keloColorConversion.h"
+#include "foundation/keloConstants.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,8 +3,8 @@
 // with pass writes suspended.
 #pragma once
 
-#include "keloColorOperationShader.h"
-#include "keloRamp.h"
+#include "framework/keloColorOperationShader.h"
+#include "noiseAndRamps/keloRamp.h"
 
 #define KELO_CLAMP_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                      \
     KELO_COLOR_OPERATION_HEAD(FIELD, ctx)                                                                    \

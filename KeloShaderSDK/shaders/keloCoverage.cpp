@@ -1,5 +1,5 @@
 // keloPassCoverage: 1 for every sample of an object that takes part in the pass.
-#include "keloPassShader.h"
+#include "framework/keloPassShader.h"
 
 template <typename T, typename P> class CoverageComputation {
   public:

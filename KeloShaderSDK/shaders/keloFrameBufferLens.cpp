@@ -2,8 +2,8 @@
 // afterwards (nothing was hit, so no shading engine filled the frame-buffer
 // records), the traced colour goes to the beauty passes as the value that
 // keloFrameBufferState writes at the end of the sample.
-#include "keloFrameBufferState.h"
-#include "keloUtilities.h"
+#include "frameBuffers/keloFrameBufferState.h"
+#include "framework/keloUtilities.h"
 
 namespace {
 

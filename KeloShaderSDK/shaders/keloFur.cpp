@@ -5,18 +5,18 @@
 // and may be jittered per hair by the fur noise. A light's fur shadow block
 // dims it towards the root and on the hair's far side. The lighting level picks
 // ambient only, diffuse, highlight, or a highlight layer over other fur.
-#include "keloFur.h"
+#include "shaders/keloFur.h"
 
-#include "keloBaseStateAccess.h"
-#include "keloConstants.h"
-#include "keloDepthBudget.h"
-#include "keloFurNoise.h"
-#include "keloMaterialPasses.h"
-#include "keloSurfaceResult.h"
-#include "keloTextureVector.h"
-#include "keloUserData.h"
-#include "keloVectorMath.h"
-#include "keloVornState.h"
+#include "foundation/keloBaseStateAccess.h"
+#include "foundation/keloConstants.h"
+#include "foundation/keloVectorMath.h"
+#include "lights/keloMaterialPasses.h"
+#include "services/keloUserData.h"
+#include "services/keloVornState.h"
+#include "shaders/keloFurNoise.h"
+#include "shading/keloDepthBudget.h"
+#include "shading/keloTextureVector.h"
+#include "surface/keloSurfaceResult.h"
 
 #include <algorithm>
 #include <cmath>

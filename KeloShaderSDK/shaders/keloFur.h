@@ -3,7 +3,7 @@
 // amount and scale of a noise jitter per hair.
 #pragma once
 
-#include "keloUtilities.h"
+#include "framework/keloUtilities.h"
 
 #define KELO_FUR_COLOR_SET(FIELD, ctx, name)                                                                 \
     FIELD(ctx, color, name)                                                                                  \

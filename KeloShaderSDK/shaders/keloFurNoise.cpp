@@ -1,4 +1,4 @@
-#include "keloFurNoise.h"
+#include "shaders/keloFurNoise.h"
 
 #include "vorn/mi_shader_api.h"
 

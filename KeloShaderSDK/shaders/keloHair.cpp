@@ -4,17 +4,17 @@
 // towards lights behind the eye, the highlight the hair tube's along the
 // tangent. Indirect light comes from the renderer's average radiance. Shadow
 // rays see the opacity; transparency rays beyond the depth budget see it opaque.
-#include "keloHair.h"
+#include "shaders/keloHair.h"
 
-#include "keloBackSide.h"
-#include "keloBaseStateAccess.h"
-#include "keloDepthBudget.h"
-#include "keloMaterialPasses.h"
-#include "keloShadingModels.h"
-#include "keloSurfaceResult.h"
-#include "keloTextureVector.h"
-#include "keloVectorMath.h"
-#include "keloVornState.h"
+#include "foundation/keloBaseStateAccess.h"
+#include "foundation/keloVectorMath.h"
+#include "lights/keloBackSide.h"
+#include "lights/keloMaterialPasses.h"
+#include "services/keloVornState.h"
+#include "shading/keloDepthBudget.h"
+#include "shading/keloShadingModels.h"
+#include "shading/keloTextureVector.h"
+#include "surface/keloSurfaceResult.h"
 
 #include <algorithm>
 #include <cstring>

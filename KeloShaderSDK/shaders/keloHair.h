@@ -1,7 +1,7 @@
 // Parameter block of the hair material (keloHair.cpp).
 #pragma once
 
-#include "keloUtilities.h"
+#include "framework/keloUtilities.h"
 
 #define KELO_HAIR_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                       \
     KELO_MATERIAL_HEAD(FIELD, ctx)                                                                           \

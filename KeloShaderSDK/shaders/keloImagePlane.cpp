@@ -3,13 +3,13 @@
 // Rays it is hidden from pass through it; where its alpha is below one it is
 // see-through, keeping the base state's matte and transparency right; its
 // colour goes into the beauty passes.
-#include "keloImagePlane.h"
+#include "shaders/keloImagePlane.h"
 
-#include "KeloColorTransformCache.h"
-#include "keloBaseStateAccess.h"
-#include "keloFrameBufferState.h"
-#include "keloRenderModes.h"
-#include "keloVornState.h"
+#include "colour/KeloColorTransformCache.h"
+#include "foundation/keloBaseStateAccess.h"
+#include "foundation/keloRenderModes.h"
+#include "frameBuffers/keloFrameBufferState.h"
+#include "services/keloVornState.h"
 
 #include <optional>
 

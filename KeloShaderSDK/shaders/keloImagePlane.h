@@ -1,7 +1,7 @@
 // Parameter block of the image plane (keloImagePlane.cpp).
 #pragma once
 
-#include "keloUtilities.h"
+#include "framework/keloUtilities.h"
 
 #define KELO_IMAGE_PLANE_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                \
     KELO_MATERIAL_HEAD(FIELD, ctx)                                                                           \

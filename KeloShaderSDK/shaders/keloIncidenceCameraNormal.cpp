@@ -1,6 +1,6 @@
 // keloPassIncidenceCameraNormal: 0 where the camera looks straight at the
 // surface, rising to 1 at grazing view; 1 on back faces.
-#include "keloPassShader.h"
+#include "framework/keloPassShader.h"
 
 template <typename T, typename P> class IncidenceCameraNormalComputation {
   public:

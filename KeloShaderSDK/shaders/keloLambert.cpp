@@ -1,10 +1,10 @@
 // keloVornLambert: the Lambert material, the Surface pipeline over the common
 // surface block with every Default component: a diffuse term with
 // translucence, no highlight and no reflection.
-#include "keloDefaultComponents.h"
-#include "keloLambertianShaderHelper.h"
-#include "keloSurface.h"
-#include "keloSurfaceParameters.h"
+#include "surface/keloDefaultComponents.h"
+#include "surface/keloLambertianShaderHelper.h"
+#include "surface/keloSurface.h"
+#include "surface/keloSurfaceParameters.h"
 
 using LambertShader = Surface<LambertParameters, SurfaceShaderReturnType,
                               LambertianShaderHelper<LambertParameters>, DefaultAmbientMaterialColorComponent,

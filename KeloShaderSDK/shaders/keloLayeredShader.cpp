@@ -4,9 +4,9 @@
 // down the stack, and the ray weight of the base state is lowered by every
 // layer so that the shaders of lower layers see how little of them shows. Once
 // that weight falls below the importance cut-off the current layer is the last.
-#include "keloLayeredShader.h"
-#include "keloBaseStateAccess.h"
-#include "keloCompositing.h"
+#include "shaders/keloLayeredShader.h"
+#include "foundation/keloBaseStateAccess.h"
+#include "shading/keloCompositing.h"
 
 #include <algorithm>
 #include <optional>

@@ -2,7 +2,7 @@
 // the top down, each a colour covering what lies below by its opacity.
 #pragma once
 
-#include "keloColorOperationShader.h"
+#include "framework/keloColorOperationShader.h"
 
 // One layer.
 struct LayeredShaderLayer {

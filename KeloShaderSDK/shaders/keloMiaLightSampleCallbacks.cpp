@@ -1,12 +1,12 @@
-#include "keloMiaLightSampleCallbacks.h"
+#include "shaders/keloMiaLightSampleCallbacks.h"
 
-#include "keloBaseStateAccess.h"
-#include "keloColorMath.h"
-#include "keloFrameBufferWriters.h"
-#include "keloLightLoop.h"
-#include "keloRenderModes.h"
-#include "keloVornFrameBufferAdapter.h"
-#include "keloVornState.h"
+#include "foundation/keloBaseStateAccess.h"
+#include "foundation/keloColorMath.h"
+#include "foundation/keloRenderModes.h"
+#include "frameBuffers/keloFrameBufferWriters.h"
+#include "lights/keloLightLoop.h"
+#include "services/keloVornState.h"
+#include "shaders/keloVornFrameBufferAdapter.h"
 
 #include <cmath>
 

@@ -5,7 +5,7 @@
 // it reports, each divided by the light colour.
 #pragma once
 
-#include "keloFrameBufferTypes.h"
+#include "kelo/keloFrameBufferTypes.h"
 #include "vorn/mi_state.h"
 
 // The callbacks' context, built by the adapter on its stack for one material

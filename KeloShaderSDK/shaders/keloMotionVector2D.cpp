@@ -1,6 +1,6 @@
 // keloPassMotionVector2D: the hit point's motion in raster space (z is 0).
-#include "keloPassShader.h"
-#include "keloRasterMotion.h"
+#include "frameBuffers/keloRasterMotion.h"
+#include "framework/keloPassShader.h"
 
 template <typename T, typename P> class MotionVector2DComputation {
   public:

@@ -1,8 +1,8 @@
 // keloPassMotionVector2DNormalized: the raster motion with x and y mapped from
 // [-m, m] onto [outputMin, outputMax] and clamped, m being the largest
 // displacement of interest; z optionally holds the mapped magnitude.
-#include "keloPassShader.h"
-#include "keloRasterMotion.h"
+#include "frameBuffers/keloRasterMotion.h"
+#include "framework/keloPassShader.h"
 
 #include <algorithm>
 #include <cmath>

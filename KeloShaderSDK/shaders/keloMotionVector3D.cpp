@@ -1,5 +1,5 @@
 // keloPassMotionVector3D: the state's motion vector, unchanged.
-#include "keloPassShader.h"
+#include "framework/keloPassShader.h"
 
 template <typename T, typename P> class MotionVector3DComputation {
   public:

@@ -1,6 +1,6 @@
 // keloPassNormal: the shading normal in world, camera or object space, not
 // normalised.
-#include "keloPassShader.h"
+#include "framework/keloPassShader.h"
 
 template <typename T, typename P> class NormalComputation {
   public:

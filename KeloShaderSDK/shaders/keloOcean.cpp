@@ -3,10 +3,10 @@
 // lights and composited over the result, a highlight without roll-off, a
 // Fresnel reflection with an environment ramp and refraction absorbed with
 // depth.
-#include "keloDefaultComponents.h"
-#include "keloOceanParameters.h"
-#include "keloOceanShading.h"
-#include "keloSurface.h"
+#include "shaders/keloOceanParameters.h"
+#include "shaders/keloOceanShading.h"
+#include "surface/keloDefaultComponents.h"
+#include "surface/keloSurface.h"
 
 using OceanParameters = OceanShaderParameters;
 using OceanHelper = OceanShaderShaderHelper<OceanParameters>;

@@ -1,10 +1,10 @@
 // keloVornPhong: the Surface pipeline over the Phong block, with the Phong
 // highlight and the reflection weighted by the specular colour and reflectivity.
-#include "keloDefaultComponents.h"
-#include "keloPhongShading.h"
-#include "keloSpecularParameters.h"
-#include "keloSpecularShaderHelper.h"
-#include "keloSurface.h"
+#include "shaders/keloPhongShading.h"
+#include "surface/keloDefaultComponents.h"
+#include "surface/keloSpecularParameters.h"
+#include "surface/keloSpecularShaderHelper.h"
+#include "surface/keloSurface.h"
 
 using PhongShader = Surface<PhongParameters, SurfaceShaderReturnType, SpecularShaderHelper<PhongParameters>,
                             DefaultAmbientMaterialColorComponent, DefaultAmbientComponent,

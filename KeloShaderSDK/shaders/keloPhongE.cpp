@@ -1,10 +1,10 @@
 // keloVornPhongE: the Surface pipeline over the PhongE block, with the PhongE
 // lobe tinted by the whiteness and the reflection weighted by the specular
 // colour and reflectivity.
-#include "keloDefaultComponents.h"
-#include "keloPhongEShading.h"
-#include "keloSpecularParameters.h"
-#include "keloSurface.h"
+#include "shaders/keloPhongEShading.h"
+#include "surface/keloDefaultComponents.h"
+#include "surface/keloSpecularParameters.h"
+#include "surface/keloSurface.h"
 
 using PhongEShader = Surface<PhongEParameters, SurfaceShaderReturnType, PhongEShaderHelper<PhongEParameters>,
                              DefaultAmbientMaterialColorComponent, DefaultAmbientComponent,

@@ -3,14 +3,14 @@
 // second colour, usually a texture, is looked up there: the surface colour is
 // that lookup. Pass writes stay suspended except for the one evaluation that
 // passMode names; the texture coordinates are put back after the lookup.
-#include "keloShadingMap.h"
+#include "shaders/keloShadingMap.h"
 
-#include "keloFrameBufferState.h"
+#include "frameBuffers/keloFrameBufferState.h"
 
-#include "keloBaseStateAccess.h"
-#include "keloColorConversion.h"
-#include "keloCompositing.h"
-#include "keloPassWriteSuspension.h"
+#include "colour/keloColorConversion.h"
+#include "foundation/keloBaseStateAccess.h"
+#include "frameBuffers/keloPassWriteSuspension.h"
+#include "shading/keloCompositing.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 // Parameter block of the shading map (keloShadingMap.cpp).
 #pragma once
 
-#include "keloUtilities.h"
+#include "framework/keloUtilities.h"
 
 #define KELO_SHADING_MAP_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                \
     KELO_MATERIAL_HEAD(FIELD, ctx)                                                                           \

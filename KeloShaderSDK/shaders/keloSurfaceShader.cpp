@@ -1,8 +1,8 @@
 // keloVornSurfaceShader: sixteen connected colours copied into the sixteen
 // slots of the surface result, its colour written into the beauty passes.
-#include "keloSurfaceShader.h"
+#include "shaders/keloSurfaceShader.h"
 
-#include "keloFrameBufferState.h"
+#include "frameBuffers/keloFrameBufferState.h"
 
 namespace {
 

@@ -2,8 +2,8 @@
 // per slot of the surface result, named and ordered as the slots.
 #pragma once
 
-#include "keloCompositing.h"
-#include "keloUtilities.h"
+#include "framework/keloUtilities.h"
+#include "shading/keloCompositing.h"
 
 #define KELO_SURFACE_SHADER_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                             \
     KELO_MATERIAL_HEAD(FIELD, ctx)                                                                           \

@@ -1,5 +1,5 @@
 // The traversal shader: does nothing and succeeds.
-#include "keloUtilities.h"
+#include "framework/keloUtilities.h"
 
 KELO_SHADER_VERSION(keloTraversal)
 

@@ -1,6 +1,6 @@
 // keloPassUV: the first two coordinates of texture space 0, and optionally the
 // object label in z.
-#include "keloPassShader.h"
+#include "framework/keloPassShader.h"
 
 template <typename T, typename P> class UVComputation {
   public:

@@ -4,17 +4,17 @@
 // the surface is occluded, adds mirror or blurred reflections, and reports a
 // matte opacity so that the object composites as a shadow and reflection
 // catcher. Its own light loop only measures the shadows.
-#include "keloUseBackground.h"
+#include "shaders/keloUseBackground.h"
 
-#include "keloBackSide.h"
-#include "keloBaseStateAccess.h"
-#include "keloImageSourceLookup.h"
-#include "keloMaterialPasses.h"
-#include "keloObjectIrradianceOptions.h"
-#include "keloSavedValue.h"
-#include "keloSurfaceResult.h"
-#include "keloVectorMath.h"
-#include "keloVornState.h"
+#include "foundation/keloBaseStateAccess.h"
+#include "foundation/keloSavedValue.h"
+#include "foundation/keloVectorMath.h"
+#include "lights/keloBackSide.h"
+#include "lights/keloMaterialPasses.h"
+#include "services/keloVornState.h"
+#include "shading/keloImageSourceLookup.h"
+#include "shading/keloObjectIrradianceOptions.h"
+#include "surface/keloSurfaceResult.h"
 
 #include <algorithm>
 #include <cmath>

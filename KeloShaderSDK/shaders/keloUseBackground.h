@@ -1,7 +1,7 @@
 // Parameter block of the use-background material (keloUseBackground.cpp).
 #pragma once
 
-#include "keloUtilities.h"
+#include "framework/keloUtilities.h"
 
 #define KELO_USE_BACKGROUND_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                             \
     KELO_MATERIAL_HEAD(FIELD, ctx)                                                                           \

@@ -3,19 +3,19 @@
 // integrated front to back into a colour, glow, matte and transmission that
 // are composited over the ray's result, its frame-buffer levels and the base
 // state's accumulators; shadow and light rays are dimmed by the transmission.
-#include "keloVolumeEngine.h"
+#include "shaders/keloVolumeEngine.h"
 
-#include "keloBaseStateAccess.h"
-#include "keloConstants.h"
-#include "keloFrameBufferState.h"
-#include "keloLightLoop.h"
-#include "keloTimeSampler.h"
-#include "keloVectorMath.h"
-#include "keloVolumeGathering.h"
-#include "keloVolumeIntegration.h"
-#include "keloVolumePasses.h"
-#include "keloVolumeSampling.h"
-#include "keloVornState.h"
+#include "foundation/keloBaseStateAccess.h"
+#include "foundation/keloConstants.h"
+#include "foundation/keloVectorMath.h"
+#include "frameBuffers/keloFrameBufferState.h"
+#include "lights/keloLightLoop.h"
+#include "services/keloVornState.h"
+#include "shading/keloTimeSampler.h"
+#include "volumes/keloVolumeGathering.h"
+#include "volumes/keloVolumeIntegration.h"
+#include "volumes/keloVolumePasses.h"
+#include "volumes/keloVolumeSampling.h"
 
 #include <cmath>
 #include <cstring>

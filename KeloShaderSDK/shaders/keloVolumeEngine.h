@@ -1,7 +1,7 @@
 // Parameter block of the volume engine (keloVolumeEngine.cpp).
 #pragma once
 
-#include "keloUtilities.h"
+#include "framework/keloUtilities.h"
 
 #define KELO_VOLUME_ENGINE_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                              \
     KELO_MATERIAL_HEAD(FIELD, ctx)           /* read, then fixed to add, no flags, factor 1 */               \

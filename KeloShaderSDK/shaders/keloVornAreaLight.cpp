@@ -2,14 +2,14 @@
 // instance init it keeps the square's corners and normal in internal space
 // (AreaLightData, in the instance's user slot) for the materials' area-light
 // terms; its soft shadows sample the square itself.
-#include "keloConstants.h"
-#include "keloLightFrame.h"
-#include "keloLightParameters.h"
-#include "keloLightTerms.h"
-#include "keloParameters.h"
-#include "keloSoftShadowSamplers.h"
-#include "keloUtilities.h"
-#include "keloVectorMath.h"
+#include "shaders/keloVornAreaLight.h"
+#include "foundation/keloConstants.h"
+#include "foundation/keloParameters.h"
+#include "foundation/keloVectorMath.h"
+#include "framework/keloUtilities.h"
+#include "lights/keloLightFrame.h"
+#include "lights/keloLightTerms.h"
+#include "lights/keloSoftShadowSamplers.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 // input is evaluated and written only when its PassType has records. The
 // "mia_material" adapter runs its material itself, with the light-sample
 // callbacks installed (keloMiaLightSampleCallbacks.h).
-#include "keloVornFrameBufferAdapter.h"
+#include "shaders/keloVornFrameBufferAdapter.h"
 
-#include "keloFrameBufferState.h"
-#include "keloLightLoop.h"
-#include "keloMiaLightSampleCallbacks.h"
-#include "keloRenderModes.h"
+#include "foundation/keloRenderModes.h"
+#include "frameBuffers/keloFrameBufferState.h"
+#include "lights/keloLightLoop.h"
+#include "shaders/keloMiaLightSampleCallbacks.h"
 
 #include <algorithm>
 #include <array>

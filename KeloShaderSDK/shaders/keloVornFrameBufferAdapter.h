@@ -3,7 +3,7 @@
 // "mia_material" shader and its adapter pass between them.
 #pragma once
 
-#include "keloUtilities.h"
+#include "framework/keloUtilities.h"
 
 #include <cstddef>
 

@@ -2,14 +2,14 @@
 // light frame (keloLightFrame.h) around its own computation: its early exits,
 // its light-space texture coordinate, its unshadowed colour and the LightData
 // fields it hands to the material.
-#include "keloConstants.h"
-#include "keloLightFrame.h"
-#include "keloLightParameters.h"
-#include "keloLightTerms.h"
-#include "keloParameters.h"
-#include "keloSoftShadowSamplers.h"
-#include "keloUtilities.h"
-#include "keloVectorMath.h"
+#include "shaders/keloVornLight.h"
+#include "foundation/keloConstants.h"
+#include "foundation/keloParameters.h"
+#include "foundation/keloVectorMath.h"
+#include "framework/keloUtilities.h"
+#include "lights/keloLightFrame.h"
+#include "lights/keloLightTerms.h"
+#include "lights/keloSoftShadowSamplers.h"
 
 #include <cmath>
 

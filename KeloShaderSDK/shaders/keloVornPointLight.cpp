@@ -1,13 +1,13 @@
 // The point light: the light frame around a light at the origin of light
 // space, with distance decay, a light profile, and the intensity the host's
 // light fog sees along its ray in place of decay.
-#include "keloConstants.h"
-#include "keloLightFrame.h"
-#include "keloLightParameters.h"
-#include "keloLightTerms.h"
-#include "keloLocalLight.h"
-#include "keloParameters.h"
-#include "keloUtilities.h"
+#include "shaders/keloVornPointLight.h"
+#include "foundation/keloConstants.h"
+#include "foundation/keloParameters.h"
+#include "framework/keloUtilities.h"
+#include "lights/keloLightFrame.h"
+#include "lights/keloLightTerms.h"
+#include "lights/keloLocalLight.h"
 
 #include <algorithm>
 #include <cmath>

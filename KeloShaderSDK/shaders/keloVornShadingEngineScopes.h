@@ -3,9 +3,9 @@
 // of the surface and the state of a transparent ray behind it.
 #pragma once
 
-#include "keloFrameBufferTypes.h"
-#include "keloSavedValue.h"
-#include "keloVornBaseState.h"
+#include "foundation/keloSavedValue.h"
+#include "kelo/keloFrameBufferTypes.h"
+#include "kelo/keloVornBaseState.h"
 #include "vorn/mi_state.h"
 
 namespace kelo {

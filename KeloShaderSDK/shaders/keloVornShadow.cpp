@@ -2,14 +2,14 @@
 // attenuates it by the surface's transparency (weaker towards grazing angles,
 // and in segment mode stronger for short segments). Both scale the shadow
 // passes' transmissions through the light loop as they attenuate the light.
-#include "keloBaseStateAccess.h"
-#include "keloFrameBufferState.h"
-#include "keloLightLoop.h"
-#include "keloParameters.h"
-#include "keloShadowParameters.h"
-#include "keloUtilities.h"
-#include "keloVectorMath.h"
-#include "keloVornState.h"
+#include "foundation/keloBaseStateAccess.h"
+#include "foundation/keloParameters.h"
+#include "foundation/keloVectorMath.h"
+#include "frameBuffers/keloFrameBufferState.h"
+#include "framework/keloUtilities.h"
+#include "lights/keloLightLoop.h"
+#include "services/keloVornState.h"
+#include "shaders/keloShadowParameters.h"
 
 #include <cmath>
 

@@ -2,14 +2,14 @@
 // (rectangle, disc, sphere, cylinder or object). The renderer samples points on
 // the shape and runs it once per sample; a ray that hits a visible shape sees
 // the light. Flat shapes shine from their -z side only.
-#include "keloConstants.h"
-#include "keloLightFrame.h"
-#include "keloLightParameters.h"
-#include "keloLightTerms.h"
-#include "keloLocalLight.h"
-#include "keloParameters.h"
-#include "keloUtilities.h"
-#include "keloVectorMath.h"
+#include "shaders/keloVornShapeLight.h"
+#include "foundation/keloConstants.h"
+#include "foundation/keloParameters.h"
+#include "foundation/keloVectorMath.h"
+#include "framework/keloUtilities.h"
+#include "lights/keloLightFrame.h"
+#include "lights/keloLightTerms.h"
+#include "lights/keloLocalLight.h"
 
 #include <cmath>
 

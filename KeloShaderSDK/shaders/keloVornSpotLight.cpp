@@ -1,14 +1,14 @@
 // The spot light: a point light shining into a cone about light-space -z, with
 // a penumbra, dropoff, barn doors, decay regions, distance decay, and the
 // intensity the host's light fog sees along its ray.
-#include "keloConstants.h"
-#include "keloLightFrame.h"
-#include "keloLightParameters.h"
-#include "keloLightTerms.h"
-#include "keloLocalLight.h"
-#include "keloParameters.h"
-#include "keloUtilities.h"
-#include "keloVectorMath.h"
+#include "shaders/keloVornSpotLight.h"
+#include "foundation/keloConstants.h"
+#include "foundation/keloParameters.h"
+#include "foundation/keloVectorMath.h"
+#include "framework/keloUtilities.h"
+#include "lights/keloLightFrame.h"
+#include "lights/keloLightTerms.h"
+#include "lights/keloLocalLight.h"
 
 #include <algorithm>
 #include <cmath>

@@ -4,15 +4,15 @@
 // cylinders and cones by a penumbra ramp; it shines away from the centre,
 // towards it or along the axis, and an arc about the axis can cut a wedge
 // out of it. For the host's light fog it returns what it adds along the fog ray.
-#include "keloConstants.h"
-#include "keloLightFrame.h"
-#include "keloLightParameters.h"
-#include "keloLightTerms.h"
-#include "keloParameters.h"
-#include "keloRamp.h"
-#include "keloSoftShadowSamplers.h"
-#include "keloUtilities.h"
-#include "keloVectorMath.h"
+#include "shaders/keloVornVolumeLight.h"
+#include "foundation/keloConstants.h"
+#include "foundation/keloParameters.h"
+#include "foundation/keloVectorMath.h"
+#include "framework/keloUtilities.h"
+#include "lights/keloLightFrame.h"
+#include "lights/keloLightTerms.h"
+#include "lights/keloSoftShadowSamplers.h"
+#include "noiseAndRamps/keloRamp.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
 // keloPassWorldPosition: the hit point in world space.
-#include "keloPassShader.h"
+#include "framework/keloPassShader.h"
 
 template <typename T, typename P> class WorldPositionComputation {
   public:

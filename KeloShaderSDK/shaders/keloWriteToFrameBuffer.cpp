@@ -3,8 +3,8 @@
 // factor first, then writes with the record's writes-skipped flag lifted, so
 // that it reaches its own record even while a shading engine skips all other
 // pass writes.
-#include "keloWriteToFrameBuffer.h"
-#include "keloFrameBufferLevels.h"
+#include "shaders/keloWriteToFrameBuffer.h"
+#include "frameBuffers/keloFrameBufferLevels.h"
 
 #include <cmath>
 #include <cstdint>

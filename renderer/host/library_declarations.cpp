@@ -1,8 +1,8 @@
 // The declarations of the library's shaders and of the stand-ins beside it,
 // expanded from their parameter lists into the text the declaration reader
 // takes.
-#include "keloDeclaredShaders.h"
 #include "shader_declarations.h"
+#include "shaders/keloDeclaredShaders.h"
 #include "standin_shaders.h"
 
 #include <cstdio>

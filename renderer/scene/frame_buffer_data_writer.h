@@ -4,7 +4,7 @@
 // that element k lies at its storage slot + (first + k) x element size.
 #pragma once
 
-#include "keloFrameBufferTypes.h"
+#include "kelo/keloFrameBufferTypes.h"
 
 #include <vector>
 

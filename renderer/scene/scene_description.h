@@ -2,8 +2,8 @@
 // index and size is in range. The export builds the renderer's scene from it.
 #pragma once
 
-#include "keloFrameBufferTypes.h"
 #include "image_source_reader.h"
+#include "kelo/keloFrameBufferTypes.h"
 #include "light_profile_reader.h"
 #include "shader_declarations.h"
 #include "shapes.h"

@@ -2,7 +2,7 @@
 // places the scene's render settings into "vornbase" (creating the record
 // when the state has none), and at every eye sample it resets what a sample
 // accumulates, with a full ray weight.
-#include "keloVornBaseState.h"
+#include "kelo/keloVornBaseState.h"
 #include "standin_shaders.h"
 
 namespace {

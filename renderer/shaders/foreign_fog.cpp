@@ -2,8 +2,8 @@
 // colour, glow, matte and transparency; foreignFogLayers is called once for a
 // primitive's whole interval and pushes its own samples onto the engine's
 // sample stack, as a library built on the same toolkit would.
-#include "keloStack.h"
-#include "keloVolumeRecords.h"
+#include "kelo/keloStack.h"
+#include "kelo/keloVolumeRecords.h"
 #include "standin_shaders.h"
 
 #include <atomic>

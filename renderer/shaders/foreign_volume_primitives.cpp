@@ -1,7 +1,7 @@
 // Volume primitives of another library: called by the volume engine with the
 // record to fill as their fourth argument, each writes its shape and how it is
 // rendered into the record's first words.
-#include "keloVolumeRecords.h"
+#include "kelo/keloVolumeRecords.h"
 #include "standin_shaders.h"
 
 namespace {

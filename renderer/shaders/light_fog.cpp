@@ -3,7 +3,7 @@
 // hit instance with its own state as the light's parent (the fog ray: its
 // origin, hit point, direction and length) and the light-fog bit set in
 // "vornbase", so that the lights return what they add along the ray.
-#include "keloVornBaseState.h"
+#include "kelo/keloVornBaseState.h"
 #include "standin_shaders.h"
 
 namespace {

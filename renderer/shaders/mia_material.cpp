@@ -4,7 +4,7 @@
 // light's samples, and adds its indirect and incandescent colours and a
 // mirror reflection. The outputs go into the slots of "miXMST" when the
 // record is there, which is then marked filled. A shadow ray sees it opaque.
-#include "keloVornFrameBufferAdapter.h"
+#include "shaders/keloVornFrameBufferAdapter.h"
 #include "standin_lighting.h"
 #include "standin_shaders.h"
 

@@ -3,8 +3,8 @@
 // with the renderer's generic function type.
 #pragma once
 
-#include "keloExport.h"
-#include "keloParameterList.h"
+#include "foundation/keloExport.h"
+#include "foundation/keloParameterList.h"
 #include "vorn/mi_shader_api.h"
 
 #define STANDIN_EXPORT extern "C" __attribute__((visibility("default")))

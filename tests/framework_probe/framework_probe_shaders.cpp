@@ -4,7 +4,7 @@
 // probeThrowing throws through the framework's export boundary.
 #include "framework_probe_shaders.h"
 
-#include "keloUtilities.h"
+#include "framework/keloUtilities.h"
 
 #include <new>
 #include <stdexcept>

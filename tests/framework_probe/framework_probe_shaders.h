@@ -1,7 +1,7 @@
 // Probe shaders built on the framework templates, for the life-cycle tests.
 #pragma once
 
-#include "keloFrameBufferTypes.h"
+#include "kelo/keloFrameBufferTypes.h"
 #include "vorn/mi_types.h"
 
 // Parameter block of every probe: the write triple, then a colour.

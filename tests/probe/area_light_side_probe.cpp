@@ -1,7 +1,7 @@
 // Exports the light frame's back-side test of area shapes from the probe
 // shaders, so that its suite can call it through the host.
-#include "keloExport.h"
-#include "keloLightFrame.h"
+#include "foundation/keloExport.h"
+#include "lights/keloLightFrame.h"
 
 KELO_C_EXPORT bool probeIsBehindAreaLight(miState* state) {
     return kelo::isBehindAreaLight(state);

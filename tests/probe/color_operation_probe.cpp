@@ -1,6 +1,6 @@
 // Colour operations of the tests' own over the ColorOperationShader template,
 // and a material that writes its colour into passes to serve as their input.
-#include "keloColorOperationShader.h"
+#include "framework/keloColorOperationShader.h"
 
 using kelo::operator*;
 using kelo::operator+;

@@ -1,7 +1,7 @@
 // Exports the shader library's internal colour-transform cache from the probe
 // shaders, so that its suite can call it through the host.
-#include "KeloColorTransformCache.h"
-#include "keloExport.h"
+#include "colour/KeloColorTransformCache.h"
+#include "foundation/keloExport.h"
 
 KELO_C_EXPORT bool probeInitTransform(miState* state, const miTag* name, tintaris::TransformPtr** transform) {
     return KeloColorTransformCache::initTransform(state, name, *transform);

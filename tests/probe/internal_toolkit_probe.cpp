@@ -1,8 +1,8 @@
 #include "internal_toolkit_probe.h"
 
-#include "keloFilterFootprint.h"
-#include "keloShadingStatePreparation.h"
-#include "keloVornState.h"
+#include "services/keloVornState.h"
+#include "shading/keloFilterFootprint.h"
+#include "shading/keloShadingStatePreparation.h"
 
 void probePrepareShadingState(miState* state, bool eyeOnly) {
     prepareShadingState(state, eyeOnly);

@@ -3,8 +3,8 @@
 // PROBE_EXPORT(probePrepareShadingState)(state(), false).
 #pragma once
 
-#include "keloExport.h"
-#include "keloFrameBufferTypes.h"
+#include "foundation/keloExport.h"
+#include "kelo/keloFrameBufferTypes.h"
 #include "vorn/mi_state.h"
 
 KELO_C_EXPORT void probePrepareShadingState(miState* state, bool eyeOnly);

@@ -1,6 +1,6 @@
 // A constant environment of the tests' own, for the materials that call the
 // environment shader themselves.
-#include "keloExport.h"
+#include "foundation/keloExport.h"
 #include "vorn/mi_state.h"
 
 struct ProbeEnvironmentParameters {

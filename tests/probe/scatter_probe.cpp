@@ -4,9 +4,9 @@
 // inside the lighting of another.
 #include "scatter_probe.h"
 
-#include "keloBaseStateAccess.h"
-#include "keloScatter.h"
-#include "keloUtilities.h"
+#include "foundation/keloBaseStateAccess.h"
+#include "framework/keloUtilities.h"
+#include "scatter/keloScatter.h"
 
 #include <cmath>
 

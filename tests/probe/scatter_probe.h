@@ -1,7 +1,7 @@
 // Parameter blocks shared by the scatter tests and their probe shaders.
 #pragma once
 
-#include "keloVornBaseState.h"
+#include "kelo/keloVornBaseState.h"
 #include "vorn/mi_types.h"
 
 struct ScatterCache;

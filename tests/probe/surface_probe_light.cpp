@@ -4,8 +4,8 @@
 // the ray weight it is sampled with as its colour; and it can report the
 // point unlit, which ends a material's loop over the light in the scripted
 // renderer (so that a test can give each side of a surface its own samples).
-#include "keloBaseStateAccess.h"
-#include "keloExport.h"
+#include "foundation/keloBaseStateAccess.h"
+#include "foundation/keloExport.h"
 
 struct ProbeLightParameters {
     miColor color;

@@ -2,9 +2,9 @@
 // head with a specular tail, reflecting through the Default specular
 // reflection policy: the way the specular materials build on the pipeline.
 #include "surface_probe_specular.h"
-#include "keloDefaultComponents.h"
-#include "keloLambertianShaderHelper.h"
-#include "keloSurface.h"
+#include "surface/keloDefaultComponents.h"
+#include "surface/keloLambertianShaderHelper.h"
+#include "surface/keloSurface.h"
 
 using ProbeSpecularSurface =
     Surface<ProbeSpecularParameters, SurfaceShaderReturnType, LambertianShaderHelper<ProbeSpecularParameters>,

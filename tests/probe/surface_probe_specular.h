@@ -1,7 +1,7 @@
 // The probe surface's block: the common surface head, then the specular tail.
 #pragma once
 
-#include "keloSpecularParameters.h"
+#include "surface/keloSpecularParameters.h"
 
 #define PROBE_SPECULAR_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                  \
     KELO_SURFACE_HEAD(FIELD, ctx)                                                                            \

@@ -1,8 +1,8 @@
-#include "KeloColorTransformCache.h"
+#include "colour/KeloColorTransformCache.h"
 
-#include "keloParameters.h"
-#include "keloRendererLock.h"
-#include "keloStringItem.h"
+#include "foundation/keloParameters.h"
+#include "services/keloRendererLock.h"
+#include "services/keloStringItem.h"
 
 #include <cstdio>
 #include <new>

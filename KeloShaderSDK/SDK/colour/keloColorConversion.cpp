@@ -1,4 +1,4 @@
-#include "keloColorConversion.h"
+#include "colour/keloColorConversion.h"
 
 #include <algorithm>
 #include <cmath>

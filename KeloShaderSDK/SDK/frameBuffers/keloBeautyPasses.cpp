@@ -1,6 +1,6 @@
-#include "keloBeautyPasses.h"
+#include "frameBuffers/keloBeautyPasses.h"
 
-#include "keloFrameBufferWriters.h"
+#include "frameBuffers/keloFrameBufferWriters.h"
 
 #include <initializer_list>
 

@@ -3,7 +3,7 @@
 // and scaling what they hold there.
 #pragma once
 
-#include "keloFrameBufferTypes.h"
+#include "kelo/keloFrameBufferTypes.h"
 #include "vorn/mi_state.h"
 
 namespace kelo {

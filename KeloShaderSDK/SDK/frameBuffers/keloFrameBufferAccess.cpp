@@ -1,8 +1,8 @@
-#include "keloConstants.h"
-#include "keloFrameBufferData.h"
-#include "keloFrameBufferState.h"
-#include "keloShaderInterface.h"
-#include "keloStringItem.h"
+#include "foundation/keloConstants.h"
+#include "frameBuffers/keloFrameBufferData.h"
+#include "frameBuffers/keloFrameBufferState.h"
+#include "services/keloShaderInterface.h"
+#include "services/keloStringItem.h"
 
 namespace {
 

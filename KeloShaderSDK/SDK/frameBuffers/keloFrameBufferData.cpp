@@ -1,6 +1,6 @@
-#include "keloFrameBufferData.h"
+#include "frameBuffers/keloFrameBufferData.h"
 
-#include "keloUserData.h"
+#include "services/keloUserData.h"
 
 #include <cstdint>
 #include <cstring>

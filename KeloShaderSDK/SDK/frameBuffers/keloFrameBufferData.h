@@ -3,8 +3,8 @@
 // accessors below may be used only on a block that passed the check.
 #pragma once
 
-#include "keloFrameBufferTypes.h"
-#include "keloMIDataPtr.h"
+#include "foundation/keloMIDataPtr.h"
+#include "kelo/keloFrameBufferTypes.h"
 #include "vorn/mi_shader_api.h"
 
 namespace kelo {

@@ -3,7 +3,7 @@
 // it as closed.
 #pragma once
 
-#include "keloFrameBufferTypes.h"
+#include "kelo/keloFrameBufferTypes.h"
 #include "vorn/mi_state.h"
 
 namespace kelo {

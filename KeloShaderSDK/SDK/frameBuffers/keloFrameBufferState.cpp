@@ -3,15 +3,16 @@
 // every sample (and resolves the renderer frame buffers at the first one),
 // opcode 3 writes level 0 of every record into its renderer frame buffer where
 // that sample is still empty, opcode 1 frees the level block.
-#include "keloFrameBufferState.h"
+#include "frameBuffers/keloFrameBufferState.h"
 
-#include "keloColorMath.h"
-#include "keloConstants.h"
-#include "keloFrameBufferData.h"
-#include "keloFrameBufferLevels.h"
-#include "keloShaderInterface.h"
-#include "keloUtilities.h"
-#include "keloVornState.h"
+#include "foundation/keloColorMath.h"
+#include "foundation/keloConstants.h"
+#include "foundation/keloExport.h"
+#include "foundation/keloParameters.h"
+#include "frameBuffers/keloFrameBufferData.h"
+#include "frameBuffers/keloFrameBufferLevels.h"
+#include "services/keloShaderInterface.h"
+#include "services/keloVornState.h"
 
 #include <cstring>
 

@@ -3,11 +3,11 @@
 // renderer's frame buffers at the end of each eye-ray sample.
 #pragma once
 
-#include "keloExport.h"
-#include "keloFrameBufferTypes.h"
-#include "keloMIDataPtr.h"
-#include "keloParameterList.h"
-#include "keloPassMask.h"
+#include "foundation/keloExport.h"
+#include "foundation/keloMIDataPtr.h"
+#include "foundation/keloParameterList.h"
+#include "frameBuffers/keloPassMask.h"
+#include "kelo/keloFrameBufferTypes.h"
 #include "vorn/mi_shader_api.h"
 
 static_assert(sizeof(MIDataPtr<FrameBufferData>) == 16, "MIDataPtr crosses the library boundary");

@@ -1,6 +1,6 @@
-#include "keloFrameBufferTransparency.h"
+#include "frameBuffers/keloFrameBufferTransparency.h"
 
-#include "keloFrameBufferLevels.h"
+#include "frameBuffers/keloFrameBufferLevels.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // the ray behind fills the levels afresh, and the front is composited over it.
 #pragma once
 
-#include "keloFrameBufferTypes.h"
+#include "kelo/keloFrameBufferTypes.h"
 #include "vorn/mi_state.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
-#include "keloFrameBufferWriters.h"
+#include "frameBuffers/keloFrameBufferWriters.h"
 
-#include "keloColorMath.h"
-#include "keloFrameBufferLevels.h"
+#include "foundation/keloColorMath.h"
+#include "frameBuffers/keloFrameBufferLevels.h"
 
 using kelo::operator-;
 using kelo::operator*;

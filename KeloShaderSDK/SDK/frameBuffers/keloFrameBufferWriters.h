@@ -7,8 +7,8 @@
 // the per-type writers add to the per-light sums instead.
 #pragma once
 
-#include "keloExport.h"
-#include "keloFrameBufferTypes.h"
+#include "foundation/keloExport.h"
+#include "kelo/keloFrameBufferTypes.h"
 #include "vorn/mi_shader_api.h"
 
 // Single record. Return 1 when written or when there is nothing to write (write

@@ -1,8 +1,8 @@
-#include "keloPassContinuationSnapshot.h"
+#include "frameBuffers/keloPassContinuationSnapshot.h"
 
-#include "keloBaseStateAccess.h"
-#include "keloFrameBufferLevels.h"
-#include "keloFrameBufferState.h"
+#include "foundation/keloBaseStateAccess.h"
+#include "frameBuffers/keloFrameBufferLevels.h"
+#include "frameBuffers/keloFrameBufferState.h"
 
 namespace kelo {
 

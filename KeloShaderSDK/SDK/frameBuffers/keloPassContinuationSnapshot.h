@@ -6,8 +6,8 @@
 // before the ray and puts it back when it goes out of scope.
 #pragma once
 
-#include "keloFrameBufferTypes.h"
-#include "keloVornBaseState.h"
+#include "kelo/keloFrameBufferTypes.h"
+#include "kelo/keloVornBaseState.h"
 #include "vorn/mi_state.h"
 
 namespace kelo {

@@ -1,4 +1,4 @@
-#include "keloPassMask.h"
+#include "frameBuffers/keloPassMask.h"
 
 #include <cstdint>
 #include <cstring>

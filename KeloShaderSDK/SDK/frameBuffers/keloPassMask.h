@@ -3,8 +3,8 @@
 // contributes to every pass.
 #pragma once
 
-#include "keloExport.h"
-#include "keloStringItem.h"
+#include "foundation/keloExport.h"
+#include "services/keloStringItem.h"
 #include "vorn/mi_shader_api.h"
 
 #include <cstddef>

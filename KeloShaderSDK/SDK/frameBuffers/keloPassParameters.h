@@ -4,7 +4,7 @@
 // declarations, so every offset below is part of the format.
 #pragma once
 
-#include "keloParameterList.h"
+#include "foundation/keloParameterList.h"
 
 #include <cstddef>
 

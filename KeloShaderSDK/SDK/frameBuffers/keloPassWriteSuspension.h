@@ -3,7 +3,7 @@
 // open one around every parameter that is not their pass-writing input.
 #pragma once
 
-#include "keloFrameBufferTypes.h"
+#include "kelo/keloFrameBufferTypes.h"
 
 class PassWriteSuspension {
   public:

@@ -2,7 +2,7 @@
 // passes.
 #pragma once
 
-#include "keloColorMath.h"
+#include "foundation/keloColorMath.h"
 #include "vorn/mi_shader_api.h"
 
 namespace kelo {

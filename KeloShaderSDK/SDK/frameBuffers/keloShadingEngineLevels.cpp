@@ -1,7 +1,7 @@
-#include "keloShadingEngineLevels.h"
+#include "frameBuffers/keloShadingEngineLevels.h"
 
-#include "keloColorMath.h"
-#include "keloFrameBufferLevels.h"
+#include "foundation/keloColorMath.h"
+#include "frameBuffers/keloFrameBufferLevels.h"
 
 #include <algorithm>
 

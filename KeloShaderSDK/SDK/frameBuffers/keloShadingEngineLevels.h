@@ -3,8 +3,8 @@
 // and after it hands the values and the surface's opacity up.
 #pragma once
 
-#include "keloFrameBufferTypes.h"
-#include "keloPassMask.h"
+#include "frameBuffers/keloPassMask.h"
+#include "kelo/keloFrameBufferTypes.h"
 #include "vorn/mi_state.h"
 
 namespace kelo {

@@ -1,7 +1,7 @@
 // Parameter blocks of the shading engines.
 #pragma once
 
-#include "keloParameterList.h"
+#include "foundation/keloParameterList.h"
 
 #include <cstddef>
 

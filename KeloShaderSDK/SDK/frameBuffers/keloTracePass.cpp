@@ -1,8 +1,8 @@
 // Moving pass values between trace depths around reflection and refraction rays.
-#include "keloColorMath.h"
-#include "keloFrameBufferLevels.h"
-#include "keloPassMask.h"
-#include "keloVornState.h"
+#include "foundation/keloColorMath.h"
+#include "frameBuffers/keloFrameBufferLevels.h"
+#include "frameBuffers/keloPassMask.h"
+#include "services/keloVornState.h"
 
 using kelo::operator*;
 using kelo::operator+;

@@ -28,12 +28,12 @@
 // inputLoopNeedsCompute.
 #pragma once
 
-#include "keloCompositing.h"
-#include "keloFrameBufferLevels.h"
-#include "keloFrameBufferState.h"
-#include "keloParameterList.h"
-#include "keloPassWriteSuspension.h"
-#include "keloUtilities.h"
+#include "foundation/keloParameterList.h"
+#include "frameBuffers/keloFrameBufferLevels.h"
+#include "frameBuffers/keloFrameBufferState.h"
+#include "frameBuffers/keloPassWriteSuspension.h"
+#include "framework/keloUtilities.h"
+#include "shading/keloCompositing.h"
 
 #include <cstddef>
 #include <optional>

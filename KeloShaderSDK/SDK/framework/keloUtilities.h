@@ -15,27 +15,19 @@
 // (callState, callParameters): -Wshadow rejects the shadowing.
 #pragma once
 
-#include "keloAllocationTags.h"
-#include "keloColorMath.h"
-#include "keloExport.h"
-#include "keloExportBoundary.h"
-#include "keloFrameBufferTypes.h"
-#include "keloFrameBufferWriters.h"
-#include "keloMIDataPtr.h"
-#include "keloParameterList.h"
-#include "keloParameters.h"
+#include "foundation/keloAllocationTags.h"
+#include "foundation/keloColorMath.h"
+#include "foundation/keloExport.h"
+#include "foundation/keloExportBoundary.h"
+#include "foundation/keloMIDataPtr.h"
+#include "foundation/keloParameterList.h"
+#include "foundation/keloParameters.h"
+#include "frameBuffers/keloFrameBufferWriters.h"
+#include "kelo/keloFrameBufferTypes.h"
 #include "vorn/mi_shader_api.h"
 
 #include <cstddef>
 #include <new>
-
-namespace kelo {
-
-// The answer of every version export, and the last template argument of every
-// framework class.
-constexpr int shaderVersion = 2;
-
-} // namespace kelo
 
 // Root of every shader object. `state` and `paras` are set only by the
 // instance exit, right before destruction, so that destructors can use them.
@@ -188,12 +180,6 @@ template <typename Object> void exitShaderInstance(miState* state, const typenam
 }
 
 } // namespace kelo
-
-// The version export of a shader.
-#define KELO_SHADER_VERSION(name)                                                                            \
-    KELO_C_EXPORT int name##_version() noexcept {                                                            \
-        return kelo::shaderVersion;                                                                          \
-    }
 
 // The four exports of a shader with a per-instance object, defined with the
 // renderer's generic function types (vorn/mi_shader_types.h) and casting to the

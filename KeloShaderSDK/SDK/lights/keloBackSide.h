@@ -2,8 +2,8 @@
 // toggled and both normals negated, all put back when the side ends.
 #pragma once
 
-#include "keloVectorMath.h"
-#include "keloVornBaseState.h"
+#include "foundation/keloVectorMath.h"
+#include "kelo/keloVornBaseState.h"
 #include "vorn/mi_state.h"
 
 namespace kelo {

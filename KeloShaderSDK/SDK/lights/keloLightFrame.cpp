@@ -1,10 +1,10 @@
-#include "keloLightFrame.h"
+#include "lights/keloLightFrame.h"
 
-#include "keloBaseStateAccess.h"
-#include "keloFrameBufferState.h"
-#include "keloLightLoop.h"
-#include "keloVectorMath.h"
-#include "keloVornState.h"
+#include "foundation/keloBaseStateAccess.h"
+#include "foundation/keloVectorMath.h"
+#include "frameBuffers/keloFrameBufferState.h"
+#include "lights/keloLightLoop.h"
+#include "services/keloVornState.h"
 #include "vorn/mi_shader_api.h"
 
 namespace kelo {

@@ -17,9 +17,9 @@
 //     return frame.finish();
 #pragma once
 
-#include "keloFrameBufferTypes.h"
-#include "keloLightShadows.h"
-#include "keloVornBaseState.h"
+#include "kelo/keloFrameBufferTypes.h"
+#include "kelo/keloVornBaseState.h"
+#include "lights/keloLightShadows.h"
 #include "vorn/mi_state.h"
 
 namespace kelo {

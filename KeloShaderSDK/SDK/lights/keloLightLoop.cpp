@@ -1,9 +1,9 @@
-#include "keloLightLoop.h"
+#include "lights/keloLightLoop.h"
 
-#include "keloColorMath.h"
-#include "keloFrameBufferWriters.h"
-#include "keloPassMask.h"
-#include "keloVornState.h"
+#include "foundation/keloColorMath.h"
+#include "frameBuffers/keloFrameBufferWriters.h"
+#include "frameBuffers/keloPassMask.h"
+#include "services/keloVornState.h"
 
 #include <optional>
 

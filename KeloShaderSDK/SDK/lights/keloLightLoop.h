@@ -8,8 +8,8 @@
 // getFrameBufferInfo; with no records the per-record work is skipped.
 #pragma once
 
-#include "keloExport.h"
-#include "keloFrameBufferTypes.h"
+#include "foundation/keloExport.h"
+#include "kelo/keloFrameBufferTypes.h"
 #include "vorn/mi_state.h"
 
 // ---- Material side.

@@ -1,8 +1,8 @@
-#include "keloLightShadows.h"
+#include "lights/keloLightShadows.h"
 
-#include "keloCountLimits.h"
-#include "keloLightLoop.h"
-#include "keloParameters.h"
+#include "foundation/keloCountLimits.h"
+#include "foundation/keloParameters.h"
+#include "lights/keloLightLoop.h"
 #include "vorn/mi_shader_api.h"
 
 #include <algorithm>

@@ -5,8 +5,8 @@
 // the mix of the light with its shadow colour.
 #pragma once
 
-#include "keloFrameBufferTypes.h"
-#include "keloVornBaseState.h"
+#include "kelo/keloFrameBufferTypes.h"
+#include "kelo/keloVornBaseState.h"
 #include "vorn/mi_state.h"
 
 namespace kelo {

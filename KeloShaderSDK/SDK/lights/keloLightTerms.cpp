@@ -1,4 +1,4 @@
-#include "keloLightTerms.h"
+#include "lights/keloLightTerms.h"
 
 #include "vorn/mi_shader_api.h"
 

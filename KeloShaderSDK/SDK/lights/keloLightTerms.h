@@ -3,7 +3,7 @@
 // and the LightData fields that describe the light to the material.
 #pragma once
 
-#include "keloVornBaseState.h"
+#include "kelo/keloVornBaseState.h"
 #include "vorn/mi_state.h"
 
 namespace kelo {

@@ -1,8 +1,8 @@
-#include "keloLocalLight.h"
+#include "lights/keloLocalLight.h"
 
-#include "keloLightTerms.h"
-#include "keloParameters.h"
-#include "keloSoftShadowSamplers.h"
+#include "foundation/keloParameters.h"
+#include "lights/keloLightTerms.h"
+#include "lights/keloSoftShadowSamplers.h"
 
 namespace kelo {
 

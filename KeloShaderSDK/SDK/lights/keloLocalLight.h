@@ -4,8 +4,8 @@
 // shadowed and described to the material.
 #pragma once
 
-#include "keloLightFrame.h"
-#include "keloLightParameters.h"
+#include "lights/keloLightFrame.h"
+#include "lights/keloLightParameters.h"
 
 namespace kelo {
 

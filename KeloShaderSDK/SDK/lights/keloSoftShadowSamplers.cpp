@@ -1,6 +1,6 @@
-#include "keloSoftShadowSamplers.h"
+#include "lights/keloSoftShadowSamplers.h"
 
-#include "keloSoftShadowSampling.h"
+#include "lights/keloSoftShadowSampling.h"
 
 #include <algorithm>
 #include <cmath>

@@ -5,7 +5,7 @@
 // when light still passes. The state's ray is restored before they return.
 #pragma once
 
-#include "keloFrameBufferTypes.h"
+#include "kelo/keloFrameBufferTypes.h"
 #include "vorn/mi_state.h"
 
 namespace kelo {

@@ -1,4 +1,4 @@
-#include "keloSoftShadowSampling.h"
+#include "lights/keloSoftShadowSampling.h"
 
 namespace kelo {
 

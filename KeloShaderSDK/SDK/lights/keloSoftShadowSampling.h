@@ -5,8 +5,8 @@
 // traced through the per-record shadow accumulators of the light loop.
 #pragma once
 
-#include "keloFrameBufferTypes.h"
-#include "keloLightLoop.h"
+#include "kelo/keloFrameBufferTypes.h"
+#include "lights/keloLightLoop.h"
 #include "vorn/mi_shader_api.h"
 
 namespace kelo {

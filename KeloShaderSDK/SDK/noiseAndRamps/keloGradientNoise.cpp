@@ -1,11 +1,11 @@
 // The gradient noise: a table of random unit vectors, built once per process,
 // blended with smoothstep weights over the eight corners of a unit cell.
-#include "keloNoise.h"
+#include "noiseAndRamps/keloNoise.h"
 
-#include "keloAllocationTags.h"
-#include "keloNoiseLattice.h"
-#include "keloNoiseTables.h"
-#include "keloRendererLock.h"
+#include "foundation/keloAllocationTags.h"
+#include "noiseAndRamps/keloNoiseLattice.h"
+#include "noiseAndRamps/keloNoiseTables.h"
+#include "services/keloRendererLock.h"
 
 #include <atomic>
 #include <cmath>

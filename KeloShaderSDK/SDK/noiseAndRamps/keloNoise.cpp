@@ -1,7 +1,7 @@
-#include "keloNoise.h"
+#include "noiseAndRamps/keloNoise.h"
 
-#include "keloNoiseLattice.h"
-#include "keloNoiseTables.h"
+#include "noiseAndRamps/keloNoiseLattice.h"
+#include "noiseAndRamps/keloNoiseTables.h"
 
 #include <algorithm>
 #include <cmath>

@@ -3,7 +3,7 @@
 // blend of three neighbouring lattice values.
 #pragma once
 
-#include "keloConstants.h"
+#include "foundation/keloConstants.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "keloNoiseTables.h"
+#include "noiseAndRamps/keloNoiseTables.h"
 
 namespace kelo {
 namespace {

@@ -1,4 +1,4 @@
-#include "keloRamp.h"
+#include "noiseAndRamps/keloRamp.h"
 
 #include <algorithm>
 #include <cmath>

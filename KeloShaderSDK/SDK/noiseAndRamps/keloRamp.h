@@ -4,8 +4,8 @@
 // connected), look values up, and release it. Entries need not be sorted.
 #pragma once
 
-#include "keloExport.h"
-#include "keloParameters.h"
+#include "foundation/keloExport.h"
+#include "foundation/keloParameters.h"
 #include "vorn/mi_shader_api.h"
 
 #include <cstddef>

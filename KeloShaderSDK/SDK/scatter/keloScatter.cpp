@@ -1,10 +1,10 @@
-#include "keloScatter.h"
+#include "scatter/keloScatter.h"
 
-#include "keloCountLimits.h"
-#include "keloParameters.h"
-#include "keloScatterCache.h"
-#include "keloScatterCells.h"
-#include "keloScatterLighting.h"
+#include "foundation/keloCountLimits.h"
+#include "foundation/keloParameters.h"
+#include "scatter/keloScatterCache.h"
+#include "scatter/keloScatterCells.h"
+#include "scatter/keloScatterLighting.h"
 
 #include <cmath>
 

@@ -6,7 +6,7 @@
 // then averages the lit colours within the radius, weighted by a falloff.
 #pragma once
 
-#include "keloExport.h"
+#include "foundation/keloExport.h"
 #include "vorn/mi_state.h"
 
 struct ScatterCache;

@@ -1,6 +1,6 @@
-#include "keloScatterCache.h"
+#include "scatter/keloScatterCache.h"
 
-#include "keloRendererLock.h"
+#include "services/keloRendererLock.h"
 #include "vorn/mi_shader_api.h"
 
 #include <algorithm>

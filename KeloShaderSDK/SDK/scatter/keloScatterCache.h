@@ -5,7 +5,7 @@
 // grid cell at a time. Fields read without a lock are atomic.
 #pragma once
 
-#include "keloScatterGrid.h"
+#include "scatter/keloScatterGrid.h"
 #include "vorn/mi_state.h"
 
 #include <atomic>

@@ -1,8 +1,8 @@
-#include "keloScatterCells.h"
+#include "scatter/keloScatterCells.h"
 
-#include "keloRendererLock.h"
-#include "keloScatterHolders.h"
-#include "keloScatterSampling.h"
+#include "scatter/keloScatterHolders.h"
+#include "scatter/keloScatterSampling.h"
+#include "services/keloRendererLock.h"
 #include "vorn/mi_shader_api.h"
 
 #include <new>

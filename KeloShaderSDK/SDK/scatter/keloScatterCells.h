@@ -4,8 +4,8 @@
 // that cell's points and lights them whenever the bucket holds another cell.
 #pragma once
 
-#include "keloScatterCache.h"
-#include "keloScatterLighting.h"
+#include "scatter/keloScatterCache.h"
+#include "scatter/keloScatterLighting.h"
 
 namespace kelo {
 

@@ -1,4 +1,4 @@
-#include "keloScatterGrid.h"
+#include "scatter/keloScatterGrid.h"
 
 #include <cmath>
 

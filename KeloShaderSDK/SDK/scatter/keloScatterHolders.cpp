@@ -1,6 +1,6 @@
-#include "keloScatterHolders.h"
+#include "scatter/keloScatterHolders.h"
 
-#include "keloRendererLock.h"
+#include "services/keloRendererLock.h"
 
 #include <thread>
 

@@ -4,7 +4,7 @@
 // a free entry.
 #pragma once
 
-#include "keloScatterCache.h"
+#include "scatter/keloScatterCache.h"
 
 namespace kelo {
 

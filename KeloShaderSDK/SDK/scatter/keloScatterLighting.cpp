@@ -1,14 +1,14 @@
-#include "keloScatterLighting.h"
+#include "scatter/keloScatterLighting.h"
 
-#include "keloAreaLightTerms.h"
-#include "keloBaseStateAccess.h"
-#include "keloConstants.h"
-#include "keloObjectIrradianceOptions.h"
-#include "keloParameters.h"
-#include "keloRendererLock.h"
-#include "keloScatterPointState.h"
-#include "keloShadingModels.h"
-#include "keloVectorMath.h"
+#include "foundation/keloBaseStateAccess.h"
+#include "foundation/keloConstants.h"
+#include "foundation/keloParameters.h"
+#include "foundation/keloVectorMath.h"
+#include "scatter/keloScatterPointState.h"
+#include "services/keloRendererLock.h"
+#include "shading/keloAreaLightTerms.h"
+#include "shading/keloObjectIrradianceOptions.h"
+#include "shading/keloShadingModels.h"
 
 #include <thread>
 

@@ -3,7 +3,7 @@
 // material's diffuse, translucence and indirect settings.
 #pragma once
 
-#include "keloScatterCache.h"
+#include "scatter/keloScatterCache.h"
 #include "vorn/mi_state.h"
 
 // The calling material's parameters that light the points; each is read

@@ -1,6 +1,6 @@
-#include "keloScatterPointState.h"
+#include "scatter/keloScatterPointState.h"
 
-#include "keloVectorMath.h"
+#include "foundation/keloVectorMath.h"
 #include "vorn/mi_shader_api.h"
 
 #include <cstddef>

@@ -2,8 +2,8 @@
 // had hit the instance's surface there.
 #pragma once
 
-#include "keloScatterCache.h"
-#include "keloTriangleBoxes.h"
+#include "scatter/keloScatterCache.h"
+#include "scatter/keloTriangleBoxes.h"
 #include "vorn/mi_state.h"
 
 namespace kelo {

@@ -1,7 +1,7 @@
 // Points spread uniformly by area over an instance's surface.
 #pragma once
 
-#include "keloTriangleBoxes.h"
+#include "scatter/keloTriangleBoxes.h"
 #include "vorn/mi_state.h"
 
 namespace kelo {

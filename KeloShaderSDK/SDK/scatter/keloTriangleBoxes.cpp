@@ -1,4 +1,4 @@
-#include "keloTriangleBoxes.h"
+#include "scatter/keloTriangleBoxes.h"
 
 #include "vorn/mi_shader_api.h"
 

@@ -1,5 +1,5 @@
-#include "keloExportBoundary.h"
-#include "keloVornState.h"
+#include "foundation/keloExportBoundary.h"
+#include "services/keloVornState.h"
 
 #include <exception>
 

@@ -1,4 +1,4 @@
-#include "keloRendererBinding.h"
+#include "services/keloRendererBinding.h"
 
 #include <atomic>
 #include <cerrno>
@@ -61,7 +61,8 @@ void* resolve(FunctionIndex index) {
     void* function = resolvedFunctions[index].load(std::memory_order_acquire);
     if (function == nullptr) {
         function = lookUp(functionNames[index]);
-        resolvedFunctions[index].store(function != nullptr ? function : unresolvable, std::memory_order_release);
+        resolvedFunctions[index].store(function != nullptr ? function : unresolvable,
+                                       std::memory_order_release);
     }
     return function == unresolvable ? nullptr : function;
 }

@@ -1,4 +1,4 @@
-#include "keloStringItem.h"
+#include "services/keloStringItem.h"
 
 #include <cstring>
 

@@ -5,7 +5,7 @@
 // whose size the renderer cannot tell holds no text.
 #pragma once
 
-#include "keloMIDataPtr.h"
+#include "foundation/keloMIDataPtr.h"
 #include "vorn/mi_shader_api.h"
 
 #include <cstddef>

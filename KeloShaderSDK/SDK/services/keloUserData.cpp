@@ -1,4 +1,4 @@
-#include "keloUserData.h"
+#include "services/keloUserData.h"
 
 #include <cstring>
 

@@ -2,7 +2,7 @@
 // user-data chain.
 #pragma once
 
-#include "keloExport.h"
+#include "foundation/keloExport.h"
 #include "vorn/mi_shader_api.h"
 
 // The data of the first element on the chain whose first data word is `magic`.

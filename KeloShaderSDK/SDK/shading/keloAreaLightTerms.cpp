@@ -1,6 +1,6 @@
-#include "keloAreaLightTerms.h"
+#include "shading/keloAreaLightTerms.h"
 
-#include "keloVectorMath.h"
+#include "foundation/keloVectorMath.h"
 #include "vorn/mi_shader_api.h"
 
 #include <cmath>

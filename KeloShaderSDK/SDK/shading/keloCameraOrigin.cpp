@@ -1,6 +1,6 @@
-#include "keloCameraOrigin.h"
+#include "shading/keloCameraOrigin.h"
 
-#include "keloMIDataPtr.h"
+#include "foundation/keloMIDataPtr.h"
 #include "vorn/mi_shader_api.h"
 
 namespace {

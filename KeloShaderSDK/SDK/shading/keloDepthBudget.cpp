@@ -1,4 +1,4 @@
-#include "keloDepthBudget.h"
+#include "shading/keloDepthBudget.h"
 
 #include <algorithm>
 

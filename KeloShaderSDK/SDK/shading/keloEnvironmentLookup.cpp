@@ -1,7 +1,7 @@
-#include "keloEnvironmentLookup.h"
+#include "shading/keloEnvironmentLookup.h"
 
-#include "keloFrameBufferLevels.h"
-#include "keloSavedValue.h"
+#include "foundation/keloSavedValue.h"
+#include "frameBuffers/keloFrameBufferLevels.h"
 #include "vorn/mi_shader_api.h"
 
 namespace {

@@ -1,9 +1,9 @@
-#include "keloFilterFootprint.h"
+#include "shading/keloFilterFootprint.h"
 
-#include "keloBaseStateAccess.h"
-#include "keloMIDataPtr.h"
-#include "keloSurfaceDerivatives.h"
-#include "keloVectorMath.h"
+#include "foundation/keloBaseStateAccess.h"
+#include "foundation/keloMIDataPtr.h"
+#include "foundation/keloVectorMath.h"
+#include "shading/keloSurfaceDerivatives.h"
 
 #include <algorithm>
 #include <cmath>

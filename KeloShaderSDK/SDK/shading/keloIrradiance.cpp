@@ -1,11 +1,11 @@
-#include "keloIrradiance.h"
+#include "shading/keloIrradiance.h"
 
-#include "keloBaseStateAccess.h"
-#include "keloColorMath.h"
-#include "keloObjectIrradianceOptions.h"
-#include "keloParameters.h"
-#include "keloSavedValue.h"
-#include "keloSecondaryRayColor.h"
+#include "foundation/keloBaseStateAccess.h"
+#include "foundation/keloColorMath.h"
+#include "foundation/keloParameters.h"
+#include "foundation/keloSavedValue.h"
+#include "shading/keloObjectIrradianceOptions.h"
+#include "shading/keloSecondaryRayColor.h"
 
 #include <algorithm>
 #include <cmath>

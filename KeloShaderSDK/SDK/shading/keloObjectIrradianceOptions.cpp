@@ -1,7 +1,7 @@
-#include "keloObjectIrradianceOptions.h"
+#include "shading/keloObjectIrradianceOptions.h"
 
-#include "keloConstants.h"
-#include "keloUserData.h"
+#include "foundation/keloConstants.h"
+#include "services/keloUserData.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
-#include "keloRaySampling.h"
+#include "shading/keloRaySampling.h"
 
-#include "keloCountLimits.h"
-#include "keloFrameBufferLevels.h"
-#include "keloRenderModes.h"
-#include "keloVectorMath.h"
+#include "foundation/keloCountLimits.h"
+#include "foundation/keloRenderModes.h"
+#include "foundation/keloVectorMath.h"
+#include "frameBuffers/keloFrameBufferLevels.h"
 
 #include <algorithm>
 #include <cmath>

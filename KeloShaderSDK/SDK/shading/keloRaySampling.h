@@ -3,7 +3,7 @@
 // within the blur cone.
 #pragma once
 
-#include "keloVornBaseState.h"
+#include "kelo/keloVornBaseState.h"
 #include "vorn/mi_state.h"
 
 #include <algorithm>

@@ -1,16 +1,16 @@
-#include "keloRefraction.h"
+#include "shading/keloRefraction.h"
 
-#include "keloBaseStateAccess.h"
-#include "keloBeautyPasses.h"
-#include "keloColorMath.h"
-#include "keloEnvironmentLookup.h"
-#include "keloFrameBufferLevels.h"
-#include "keloParameters.h"
-#include "keloRaySampling.h"
-#include "keloSavedValue.h"
-#include "keloSecondaryRayColor.h"
-#include "keloVectorMath.h"
-#include "keloVornState.h"
+#include "foundation/keloBaseStateAccess.h"
+#include "foundation/keloColorMath.h"
+#include "foundation/keloParameters.h"
+#include "foundation/keloSavedValue.h"
+#include "foundation/keloVectorMath.h"
+#include "frameBuffers/keloBeautyPasses.h"
+#include "frameBuffers/keloFrameBufferLevels.h"
+#include "services/keloVornState.h"
+#include "shading/keloEnvironmentLookup.h"
+#include "shading/keloRaySampling.h"
+#include "shading/keloSecondaryRayColor.h"
 
 #include <cmath>
 

@@ -3,8 +3,8 @@
 // the next trace depth folded back for every ray.
 #pragma once
 
-#include "keloExport.h"
-#include "keloFrameBufferTypes.h"
+#include "foundation/keloExport.h"
+#include "kelo/keloFrameBufferTypes.h"
 #include "vorn/mi_state.h"
 
 // Fills `result` with the refracted colour, already weighted by

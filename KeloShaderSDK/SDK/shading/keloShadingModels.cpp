@@ -1,9 +1,9 @@
-#include "keloShadingModels.h"
+#include "shading/keloShadingModels.h"
 
-#include "keloAreaLightTerms.h"
-#include "keloConstants.h"
-#include "keloHighlightForRay.h"
-#include "keloVectorMath.h"
+#include "foundation/keloConstants.h"
+#include "foundation/keloVectorMath.h"
+#include "shading/keloAreaLightTerms.h"
+#include "shading/keloHighlightForRay.h"
 
 #include <cmath>
 

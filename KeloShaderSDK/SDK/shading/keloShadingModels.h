@@ -3,7 +3,7 @@
 // on every ray but eye rays; a non-positive factor removes them there.
 #pragma once
 
-#include "keloExport.h"
+#include "foundation/keloExport.h"
 #include "vorn/mi_state.h"
 
 // Weight of a light seen through the surface (dotNL = N . L, negative behind

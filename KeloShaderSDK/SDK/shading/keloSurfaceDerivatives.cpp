@@ -1,4 +1,4 @@
-#include "keloSurfaceDerivatives.h"
+#include "shading/keloSurfaceDerivatives.h"
 
 #include "vorn/mi_shader_api.h"
 

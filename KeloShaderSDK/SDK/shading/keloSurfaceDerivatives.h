@@ -2,7 +2,7 @@
 // and filter footprints.
 #pragma once
 
-#include "keloExport.h"
+#include "foundation/keloExport.h"
 #include "vorn/mi_state.h"
 
 // Spaces of get_derivs.

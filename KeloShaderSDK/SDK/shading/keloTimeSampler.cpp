@@ -1,4 +1,4 @@
-#include "keloTimeSampler.h"
+#include "shading/keloTimeSampler.h"
 
 #include "vorn/mi_shader_api.h"
 

@@ -6,12 +6,12 @@
 // output colour. The policies hold no data.
 #pragma once
 
-#include "keloIrradiance.h"
-#include "keloParameters.h"
-#include "keloReflection.h"
-#include "keloRefraction.h"
-#include "keloScatter.h"
-#include "keloVornBaseState.h"
+#include "foundation/keloParameters.h"
+#include "kelo/keloVornBaseState.h"
+#include "scatter/keloScatter.h"
+#include "shading/keloIrradiance.h"
+#include "shading/keloReflection.h"
+#include "shading/keloRefraction.h"
 
 namespace kelo {
 

@@ -3,7 +3,7 @@
 // follows the light the surface passes on, (1 - transparency) x colour.
 #pragma once
 
-#include "keloSurfaceShaderHelper.h"
+#include "surface/keloSurfaceShaderHelper.h"
 
 template <typename P> class LambertianShaderHelper : public SurfaceShaderHelper<P> {
   public:

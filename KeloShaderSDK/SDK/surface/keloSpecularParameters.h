@@ -4,7 +4,7 @@
 // PhongE and Blinn, which add their lobe's own fields after it.
 #pragma once
 
-#include "keloSurfaceParameters.h"
+#include "surface/keloSurfaceParameters.h"
 
 #include <cstddef>
 

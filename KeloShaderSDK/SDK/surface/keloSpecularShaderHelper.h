@@ -6,8 +6,8 @@
 // through the surface and the highlight's colour.
 #pragma once
 
-#include "keloAreaLightTerms.h"
-#include "keloSurfaceShaderHelper.h"
+#include "shading/keloAreaLightTerms.h"
+#include "surface/keloSurfaceShaderHelper.h"
 
 #include <algorithm>
 

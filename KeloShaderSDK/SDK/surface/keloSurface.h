@@ -7,9 +7,9 @@
 // once for all of them, is in keloSurfacePipeline.h.
 #pragma once
 
-#include "keloScatter.h"
-#include "keloSurfacePipeline.h"
-#include "keloUtilities.h"
+#include "framework/keloUtilities.h"
+#include "scatter/keloScatter.h"
+#include "surface/keloSurfacePipeline.h"
 
 template <typename P, typename R, typename Helper, template <typename, typename> class AmbientMaterialColor,
           template <typename, typename> class Ambient,

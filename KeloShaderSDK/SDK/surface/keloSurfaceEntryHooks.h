@@ -4,9 +4,9 @@
 // lacks these fields, or that shades its normal otherwise, brings its own.
 #pragma once
 
-#include "keloParameters.h"
-#include "keloUtilities.h"
-#include "keloVectorMath.h"
+#include "foundation/keloParameters.h"
+#include "foundation/keloVectorMath.h"
+#include "framework/keloUtilities.h"
 
 template <typename P> class SurfaceEntryHooks : public ShaderHelper<P> {
   public:

@@ -3,8 +3,8 @@
 // composed from.
 #pragma once
 
-#include "keloColorMath.h"
-#include "keloCompositing.h"
+#include "foundation/keloColorMath.h"
+#include "shading/keloCompositing.h"
 
 namespace kelo {
 

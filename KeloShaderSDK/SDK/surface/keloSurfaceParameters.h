@@ -5,7 +5,7 @@
 // that the component policies find every field under its own name.
 #pragma once
 
-#include "keloParameterList.h"
+#include "foundation/keloParameterList.h"
 
 #include <cstddef>
 

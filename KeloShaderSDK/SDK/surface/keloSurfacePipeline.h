@@ -13,18 +13,18 @@
 // built in that order, after the mask.
 #pragma once
 
-#include "keloAreaLightTerms.h"
-#include "keloBackSide.h"
-#include "keloBaseStateAccess.h"
-#include "keloConstants.h"
-#include "keloFrameBufferState.h"
-#include "keloLightLoop.h"
-#include "keloSavedValue.h"
-#include "keloShadingModels.h"
-#include "keloSurfaceLightSums.h"
-#include "keloSurfaceResult.h"
-#include "keloVectorMath.h"
-#include "keloVornState.h"
+#include "foundation/keloBaseStateAccess.h"
+#include "foundation/keloConstants.h"
+#include "foundation/keloSavedValue.h"
+#include "foundation/keloVectorMath.h"
+#include "frameBuffers/keloFrameBufferState.h"
+#include "lights/keloBackSide.h"
+#include "lights/keloLightLoop.h"
+#include "services/keloVornState.h"
+#include "shading/keloAreaLightTerms.h"
+#include "shading/keloShadingModels.h"
+#include "surface/keloSurfaceLightSums.h"
+#include "surface/keloSurfaceResult.h"
 
 #include <type_traits>
 

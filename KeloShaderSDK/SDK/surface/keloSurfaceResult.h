@@ -3,7 +3,7 @@
 // running shader's result.
 #pragma once
 
-#include "keloCompositing.h"
+#include "shading/keloCompositing.h"
 #include "vorn/mi_state.h"
 
 #include <cstring>

@@ -10,10 +10,10 @@
 // and may hide any member below with one of its own.
 #pragma once
 
-#include "keloCompositing.h"
-#include "keloShadingModels.h"
-#include "keloSurfaceEntryHooks.h"
-#include "keloVornBaseState.h"
+#include "kelo/keloVornBaseState.h"
+#include "shading/keloCompositing.h"
+#include "shading/keloShadingModels.h"
+#include "surface/keloSurfaceEntryHooks.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
-#include "keloVolumeClipping.h"
+#include "volumes/keloVolumeClipping.h"
 
-#include "keloVectorMath.h"
+#include "foundation/keloVectorMath.h"
 
 #include <cmath>
 

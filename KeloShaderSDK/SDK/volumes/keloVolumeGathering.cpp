@@ -1,6 +1,6 @@
-#include "keloVolumeGathering.h"
+#include "volumes/keloVolumeGathering.h"
 
-#include "keloConstants.h"
+#include "foundation/keloConstants.h"
 
 #include <cstring>
 

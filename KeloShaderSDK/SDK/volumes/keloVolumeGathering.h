@@ -5,8 +5,8 @@
 // the life of the tables.
 #pragma once
 
-#include "keloParameters.h"
-#include "keloVolumeRecords.h"
+#include "foundation/keloParameters.h"
+#include "kelo/keloVolumeRecords.h"
 #include "vorn/mi_state.h"
 
 namespace kelo::volumes {

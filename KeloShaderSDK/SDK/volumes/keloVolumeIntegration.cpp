@@ -1,7 +1,7 @@
-#include "keloVolumeIntegration.h"
+#include "volumes/keloVolumeIntegration.h"
 
-#include "keloColorMath.h"
-#include "keloVornBaseState.h"
+#include "foundation/keloColorMath.h"
+#include "kelo/keloVornBaseState.h"
 
 #include <cmath>
 #include <utility>

@@ -4,7 +4,7 @@
 // layers. Overlapping volumes add their densities.
 #pragma once
 
-#include "keloVolumeRecords.h"
+#include "kelo/keloVolumeRecords.h"
 
 namespace kelo::volumes {
 

@@ -1,8 +1,8 @@
-#include "keloVolumePasses.h"
+#include "volumes/keloVolumePasses.h"
 
-#include "keloColorMath.h"
-#include "keloFrameBufferLevels.h"
-#include "keloPassMask.h"
+#include "foundation/keloColorMath.h"
+#include "frameBuffers/keloFrameBufferLevels.h"
+#include "frameBuffers/keloPassMask.h"
 #include "vorn/mi_shader_api.h"
 
 namespace kelo::volumes {

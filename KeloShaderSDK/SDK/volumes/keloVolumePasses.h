@@ -3,9 +3,9 @@
 // opacity), front to back, and composited into the state's level at the end.
 #pragma once
 
-#include "keloFrameBufferTypes.h"
-#include "keloVolumeGathering.h"
-#include "keloVolumeIntegration.h"
+#include "kelo/keloFrameBufferTypes.h"
+#include "volumes/keloVolumeGathering.h"
+#include "volumes/keloVolumeIntegration.h"
 #include "vorn/mi_state.h"
 
 namespace kelo::volumes {

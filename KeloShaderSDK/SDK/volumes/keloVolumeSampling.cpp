@@ -1,10 +1,10 @@
-#include "keloVolumeSampling.h"
+#include "volumes/keloVolumeSampling.h"
 
-#include "keloCameraOrigin.h"
-#include "keloConstants.h"
-#include "keloVectorMath.h"
-#include "keloVolumeClipping.h"
-#include "keloVornState.h"
+#include "foundation/keloConstants.h"
+#include "foundation/keloVectorMath.h"
+#include "services/keloVornState.h"
+#include "shading/keloCameraOrigin.h"
+#include "volumes/keloVolumeClipping.h"
 
 #include <cmath>
 #include <cstring>

@@ -4,9 +4,9 @@
 // or handed to that material in one call, which pushes its own samples.
 #pragma once
 
-#include "keloStack.h"
-#include "keloVolumeRecords.h"
-#include "keloVornBaseState.h"
+#include "kelo/keloStack.h"
+#include "kelo/keloVolumeRecords.h"
+#include "kelo/keloVornBaseState.h"
 #include "vorn/mi_state.h"
 
 namespace kelo::volumes {

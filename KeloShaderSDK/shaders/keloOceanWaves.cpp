@@ -1,0 +1,439 @@
+#include "shaders/keloOceanWaves.h"
+
+#include "foundation/keloBaseStateAccess.h"
+#include "foundation/keloConnectedCall.h"
+#include "foundation/keloConstants.h"
+#include "foundation/keloCountLimits.h"
+#include "foundation/keloParameters.h"
+#include "foundation/keloSavedValue.h"
+#include "foundation/keloVectorMath.h"
+#include "noiseAndRamps/keloNoise.h"
+#include "services/keloUserData.h"
+#include "shading/keloObjectIrradianceOptions.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr double pi = 3.14159265358979323846;
+constexpr float smallest = 0.00001f;
+constexpr int trainCount = 16;
+constexpr int32_t tableStepPerTrain = 3;
+constexpr int32_t tableStepPerBand = 4;
+constexpr int32_t tableStepPerTurbulentBand = 33;
+constexpr float defaultFootprintScale = 0.002053f;
+constexpr float trainWavelengthSpan = 0.8f; // the shortest train's wavelength over the band's
+constexpr float foamDelay = 0.08f;          // of the phase speed, in time
+
+// The phase speed of deep-water waves of wavelength L, the quotient in double.
+float phaseSpeed(float L) {
+    return std::sqrt(static_cast<float>(static_cast<double>(L) * 0.5 * 9.81 / pi));
+}
+
+// cos(2 pi distance / L), the product and the quotient in double.
+float travellingWave(float distance, float L) {
+    return std::cos(static_cast<float>(2.0 * pi * static_cast<double>(distance) / static_cast<double>(L)));
+}
+
+float tableValue(int32_t j) {
+    return static_cast<float>(noise_table_scalar(j));
+}
+
+struct Vector2 {
+    float x;
+    float y;
+};
+
+float length(const Vector2& v) {
+    return std::sqrt(v.x * v.x + v.y * v.y);
+}
+
+// A NaN counts as the lower bound.
+float atLeast(float value, float lower) {
+    return value >= lower ? value : lower;
+}
+
+// The last band's index: truncation of (n + 1) - 1; -1 (no bands) for n below 0 and NaN.
+int lastBand(float n) {
+    if (!(n + 1.0f >= 1.0f)) {
+        return -1;
+    }
+    return static_cast<int>(std::min(n, static_cast<float>(kelo::mostOceanBands)) + 1.0f) - 1;
+}
+
+// One call of the bands: the moving origin, the noise-table index, the foam
+// weight and the sums.
+class BandWalk {
+  public:
+    BandWalk(float x, float y, float t, bool foamOn, const OceanWaveSettings& s)
+        : s_(s), t_(t), foamOn_(foamOn), X_(x * s.ranges.scale), Y_(y * s.ranges.scale),
+          hscale_(0.125f / s.ranges.scale), k_(s.spread <= 1.0f ? (1.0f - s.spread) * 0.7f : 0.0f),
+          last_(lastBand(s.ranges.bands)), longest_(s.ranges.maxWavelength), L_(longest_) {}
+
+    void run() {
+        for (int i = 0; i <= last_; ++i) {
+            band(i);
+            L_ *= s_.ranges.ratio;
+        }
+    }
+
+    float height() const { return height_; }
+    float foam() const { return foam_ * 0.5f; }
+
+  private:
+    // The band's position in the ramps: its normalised wavelength.
+    float rampPosition(int i) const {
+        const float range = longest_ - s_.ranges.minWavelength;
+        if (range >= smallest) {
+            return (L_ - s_.ranges.minWavelength) / range;
+        }
+        return last_ == 0 ? 0.0f : static_cast<float>(i) / static_cast<float>(last_);
+    }
+
+    // The band's direction; v is its advection over the travel D.
+    Vector2 direction(int i, float D, Vector2& v) {
+        Vector2 dir{s_.wind[0], s_.wind[1]};
+        Vector2 fallback{0.0f, 0.0f};
+        if (i > 0) {
+            fallback = {tableValue(j_), tableValue(j_ + 1)};
+            dir = {s_.wind[0] + (tableValue(j_ + 2) - s_.wind[0]) * s_.spread,
+                   s_.wind[1] + (tableValue(j_ + 3) - s_.wind[1]) * s_.spread};
+            j_ += tableStepPerBand;
+        }
+        const float len = length(dir);
+        if (!(len > smallest)) {
+            v = fallback;
+            return dir;
+        }
+        dir = {dir.x / len, dir.y / len};
+        v = {dir.x * D, dir.y * D};
+        if (i == 0) {
+            X_ -= v.x * s_.drift;
+            Y_ -= v.y * s_.drift;
+        }
+        return dir;
+    }
+
+    // The trains of the band at its advected origin, peaked, with their delayed
+    // height for the foam; both scaled by the turbulence tu.
+    void turbulentPart(Vector2 p, float tu, float pk, float e, float& Ht, float& Hd) {
+        const float L = L_;
+        float sx = 0.0f;
+        float sy = 0.0f;
+        Ht = oceanWaveTrains(p.x, p.y, t_, L, trainWavelengthSpan * L, j_, &sx, &sy);
+        if (pk != 0.0f) {
+            sx *= 0.1f * L;
+            sy *= 0.1f * L;
+            const float g = std::sqrt(sx * sx + sy * sy);
+            const float base = (Ht / L + 2.0f) * 0.25f;
+            const float a = g > 0.0f && base > 0.0f ? base * 0.15f * pk * L / std::sqrt(g) : 0.0f;
+            if (a > smallest) {
+                p = {p.x - a * sx, p.y - a * sy};
+                Ht = oceanWaveTrains(p.x, p.y, t_, L, trainWavelengthSpan * L, j_, nullptr, nullptr);
+                X_ -= 0.8f * a * sx;
+                Y_ -= 0.8f * a * sy;
+            }
+        }
+        Hd = foamOn_ ? oceanWaveTrains(p.x, p.y, t_ - e, L, trainWavelengthSpan * L, j_, nullptr, nullptr)
+                     : 0.0f;
+        j_ += tableStepPerTurbulentBand;
+        Ht *= tu;
+        Hd *= tu;
+    }
+
+    void band(int i) {
+        const float s = rampPosition(i);
+        float h = ramp_get_interp_float(s_.heightRamp, s) * hscale_;
+        if (i == last_) {
+            h *= s_.ranges.bands - static_cast<float>(last_);
+        }
+        const float tu = ramp_get_interp_float(s_.turbulenceRamp, s);
+        const float pk = ramp_get_interp_float(s_.peakingRamp, s);
+        const float c = phaseSpeed(L_);
+        const float D = c * t_;
+        const float e = foamOn_ ? foamDelay * c : 0.0f;
+        const Vector2 origin{X_, Y_};
+        Vector2 v{};
+        const Vector2 dir = direction(i, D, v);
+        float Ht = 0.0f;
+        float Hd = 0.0f;
+        if (tu > smallest) {
+            turbulentPart({origin.x + k_ * v.x, origin.y + k_ * v.y}, tu, pk, e, Ht, Hd);
+        }
+        if (tu < 1.0f) {
+            const Vector2 Q{origin.x + v.x, origin.y + v.y};
+            const float along = Q.x * dir.x + Q.y * dir.y;
+            Ht += (1.0f - tu) * L_ * travellingWave(along, L_);
+            if (foamOn_) {
+                const float delayed = (Q.x - e * dir.x) * dir.x + (Q.y - e * dir.y) * dir.y;
+                Hd += (1.0f - tu) * L_ * travellingWave(delayed, L_);
+            }
+        }
+        height_ += Ht * h;
+        if (foamOn_) {
+            addFoam(h, Ht, Hd, v, D);
+        }
+    }
+
+    // Foam where the delayed and the present steepness pass the threshold,
+    // faded for bands small on screen and broken up by noise.
+    void addFoam(float h, float Ht, float Hd, const Vector2& v, float D) {
+        const float L = L_;
+        const float f = s_.foamFootprint < smallest ? 1.0f : std::min(1.0f, L / (2.0f * s_.foamFootprint));
+        const float hs = h * s_.ranges.scale;
+        const float A = (hs * Hd / L + 0.25f) * 2.0f * q_;
+        const float Bv = (hs * Ht / L + 0.25f) * 2.0f * q_;
+        q_ *= 0.96f;
+        const float T = 1.0f - s_.foamThreshold;
+        const float E = s_.foamEmission;
+        if (A > T) {
+            foam_ += A <= T + 0.2f / E ? (A - T) * 4.0f * f / (0.2f / E) : 4.0f * f;
+        }
+        if (Bv > T + 0.05f) {
+            foam_ += Bv <= T + 0.05f + 0.1f / E ? (Bv - T - 0.05f) * f / (0.1f / E) : f;
+        }
+        if (foam_ > smallest) {
+            const float u = (4.0f / static_cast<float>(VORN_CUBE_SIDE)) / L;
+            const float z = noise_scalar_3d((X_ + k_ * v.x) * u, (Y_ + k_ * v.y) * u, u * (D + 0.4f));
+            foam_ -= 0.8f * f * std::fabs(z) + 0.15f * (1.0f - f);
+            foam_ = std::max(foam_, 0.0f);
+        }
+    }
+
+    const OceanWaveSettings& s_;
+    float t_;
+    bool foamOn_;
+    float X_;
+    float Y_;
+    float hscale_;
+    float k_; // how far the trains are advected with their band
+    int last_;
+    float longest_;
+    float L_;
+    float q_ = 1.0f;
+    int32_t j_ = 1;
+    float height_ = 0.0f;
+    float foam_ = 0.0f;
+};
+
+// The screen footprint of the point.
+float screenFootprint(miState* state, const VornBaseState* base) {
+    if (base != nullptr && base->filterMode == 0) {
+        return std::max(base->constantFilterSize, 1e-8f);
+    }
+    miVector P{};
+    miVector M{};
+    mi_point_to_camera(state, &P, &state->point);
+    mi_vector_to_camera(state, &M, &state->normal);
+    if (kelo::length(M) > 0.0f) {
+        M = kelo::normalised(M);
+    }
+    const auto c = static_cast<float>(std::fabs(
+        static_cast<double>(P.x) * M.x + static_cast<double>(P.y) * M.y + static_cast<double>(P.z) * M.z));
+    if (!(c > 1e-10f)) {
+        return 1e10f;
+    }
+    return std::max(oceanFootprintScale(base) * P.z * P.z / (c * 3.5f), 1e-8f);
+}
+
+// The three scalar ramps of one evaluation.
+class WaveRamps {
+  public:
+    WaveRamps(miState* state, const OceanShaderParameters* paras) {
+        ramp_constructor(&height, state, &paras->heightRamp, 0);
+        ramp_constructor(&turbulence, state, &paras->turbulenceRamp, 0);
+        ramp_constructor(&peaking, state, &paras->peakingRamp, 0);
+    }
+    ~WaveRamps() {
+        ramp_destructor(&height);
+        ramp_destructor(&turbulence);
+        ramp_destructor(&peaking);
+    }
+    WaveRamps(const WaveRamps&) = delete;
+    WaveRamps& operator=(const WaveRamps&) = delete;
+
+    Ramp height;
+    Ramp turbulence;
+    Ramp peaking;
+};
+
+OceanWaveSettings waveSettings(miState* state, const OceanShaderParameters* paras, const WaveRamps& ramps,
+                               float footprint) {
+    using kelo::readParameter;
+    OceanWaveSettings s{};
+    s.ranges = oceanPrepareRanges(
+        readParameter(state, paras->scale), readParameter(state, paras->minWavelength),
+        readParameter(state, paras->maxWavelength), readParameter(state, paras->bandCount));
+    const miVector wind = readParameter(state, paras->windDirection);
+    s.wind[0] = wind.x;
+    s.wind[1] = wind.y;
+    s.drift = readParameter(state, paras->driftSpeed);
+    s.spread = readParameter(state, paras->directionSpread);
+    s.heightRamp = &ramps.height;
+    s.turbulenceRamp = &ramps.turbulence;
+    s.peakingRamp = &ramps.peaking;
+    s.foamThreshold = readParameter(state, paras->foamThreshold);
+    s.foamEmission = readParameter(state, paras->foamEmission);
+    s.foamFootprint = footprint * readParameter(state, paras->footprintFilter) + 1e-7f;
+    return s;
+}
+
+// The connected heightOffset re-evaluated with its position moved to p; the
+// constant o when the call gives nothing.
+float offsetAt(miState* state, const OceanShaderParameters* paras, miVector* position, const miVector& p,
+               float o) {
+    *position = p;
+    float value = o;
+    kelo::callConnected(state, &paras->heightOffset, value);
+    return value;
+}
+
+// The normal tilted by the slope the heights H0, Hx and Hz at distance d give.
+void tiltNormal(miVector& N, float H0, float Hx, float Hz, float d) {
+    miVector n{H0 - Hx, d, H0 - Hz};
+    if (kelo::length(n) > 0.0f) {
+        n = kelo::normalised(n);
+    }
+    N = {N.x + n.x, n.y * N.y, N.z + n.z};
+    if (kelo::length(N) > 0.0f) {
+        N = kelo::normalised(N);
+    }
+}
+
+} // namespace
+
+OceanRanges oceanPrepareRanges(miScalar scale, miScalar minWavelength, miScalar maxWavelength,
+                               miScalar bandCount) {
+    OceanRanges r{};
+    r.scale = atLeast(scale, 0.0001f);
+    if (minWavelength > maxWavelength) {
+        std::swap(minWavelength, maxWavelength);
+    }
+    r.minWavelength = atLeast(minWavelength, smallest);
+    r.maxWavelength = atLeast(maxWavelength, smallest);
+    r.bands = std::min(bandCount - smallest, static_cast<float>(kelo::mostOceanBands));
+    const float q = r.minWavelength / r.maxWavelength;
+    r.ratio = r.bands > smallest ? std::exp(std::log(q) / r.bands) : q;
+    return r;
+}
+
+float oceanWaveTrains(float x, float y, float t, float firstWavelength, float lastWavelength,
+                      int32_t tableIndex, float* slopeX, float* slopeY) {
+    const float ratio =
+        std::exp(std::log(lastWavelength / firstWavelength) / static_cast<float>(trainCount - 1));
+    const bool slopes = slopeX != nullptr && slopeY != nullptr;
+    float L = std::max(firstWavelength, 0.000001f);
+    int32_t j = tableIndex;
+    float sum = 0.0f;
+    float sx = 0.0f;
+    float sy = 0.0f;
+    for (int train = 0; train < trainCount; ++train, L *= ratio) {
+        Vector2 d{tableValue(j), tableValue(j + 1)};
+        const float len = length(d);
+        if (len < smallest) {
+            j += tableStepPerTrain;
+            continue;
+        }
+        d = {d.x / len, d.y / len};
+        const float c = phaseSpeed(L);
+        const float phase = tableValue(j + 2);
+        j += tableStepPerTrain;
+        const float along = ((x + c * t * d.x) * d.x + (y + c * t * d.y) * d.y) / L;
+        const auto theta = static_cast<float>(2.0 * pi * static_cast<double>(phase + along));
+        sum += L * std::cos(theta);
+        if (slopes) {
+            const auto k = static_cast<float>(2.0 * pi) * std::sin(theta) / L;
+            sx -= k * d.x;
+            sy -= k * d.y;
+        }
+    }
+    if (slopes) {
+        *slopeX += sx * 0.25f;
+        *slopeY += sy * 0.25f;
+    }
+    return sum * 0.25f;
+}
+
+void oceanWaveBands(float x, float y, float t, float* height, float* foam,
+                    const OceanWaveSettings& settings) {
+    const bool foamOn = foam != nullptr && settings.foamEmission > smallest;
+    BandWalk walk(x, y, t, foamOn, settings);
+    walk.run();
+    if (height != nullptr) {
+        *height = walk.height();
+    }
+    if (foam != nullptr) {
+        *foam = foamOn ? walk.foam() : 0.0f;
+    }
+}
+
+miScalar oceanFootprintScale(const VornBaseState* base) {
+    return base != nullptr ? base->footprintScale : defaultFootprintScale;
+}
+
+miVector* oceanReferencePosition(miState* state, const VornBaseState* base) {
+    const miUint fogModes = VORN_BIT_ENVLIGHTFOG | VORN_BIT_VOLUMEFOG | VORN_BIT_FLUID;
+    if (base != nullptr && (base->flags & fogModes) != 0) {
+        return &state->org;
+    }
+    if (state->instance == 0) {
+        return &state->point;
+    }
+    miTag element = 0;
+    const void* data = get_userdata(VORN_MAGIC, miDB_OBJECT, state->instance, &element, nullptr);
+    if (data == nullptr) {
+        return &state->point;
+    }
+    miInteger index = -1;
+    if (kelo::userDataSize(data) >= static_cast<miInteger>(offsetof(VornObjectUserData, unused))) {
+        index = static_cast<const VornObjectUserData*>(data)->referencePositionIndex;
+    }
+    mi_db_unpin(element);
+    // An index the state's texture vectors do not reach names nothing.
+    if (index < 0 || state->texList == nullptr || index >= state->textureCount) {
+        return &state->point;
+    }
+    return &state->texList[index];
+}
+
+void oceanEvaluate(float* height, float* foam, miVector* normal, miState* state,
+                   const OceanShaderParameters* paras) {
+    using kelo::readParameter;
+    if (height == nullptr || state == nullptr || paras == nullptr) {
+        return;
+    }
+    VornBaseState* base = kelo::fetchVornBaseState(state);
+    const float t = readParameter(state, paras->waveSpeed) * readParameter(state, paras->time);
+    const WaveRamps ramps(state, paras);
+    const float w = screenFootprint(state, base);
+    const OceanWaveSettings settings = waveSettings(state, paras, ramps, w);
+    const miVector P = state->point;
+    float H0 = 0.0f;
+    oceanWaveBands(P.x, P.z, t, &H0, foam, settings);
+    if (foam != nullptr) {
+        *foam += readParameter(state, paras->foamOffset);
+    }
+    const float o = readParameter(state, paras->heightOffset);
+    if (normal == nullptr) {
+        *height = H0 + o;
+        return;
+    }
+    const float filter = readParameter(state, paras->footprintFilter);
+    const float d = (3.0f * w * filter + readParameter(state, paras->normalBlur)) *
+                    settings.ranges.minWavelength / settings.ranges.scale;
+    float Hx = 0.0f;
+    float Hz = 0.0f;
+    oceanWaveBands(P.x + d, P.z, t, &Hx, nullptr, settings);
+    oceanWaveBands(P.x, P.z + d, t, &Hz, nullptr, settings);
+    float ox = o;
+    float oz = o;
+    if (kelo::isParameterConnected(state, &paras->heightOffset)) {
+        miVector* position = oceanReferencePosition(state, base);
+        const kelo::SavedValue<miVector> saved(*position);
+        ox = offsetAt(state, paras, position, {P.x + d, P.y, P.z}, o);
+        oz = offsetAt(state, paras, position, {P.x, P.y, P.z + d}, o);
+    }
+    tiltNormal(*normal, H0 + o, Hx + ox, Hz + oz, d);
+    *height = H0 + o;
+}

@@ -1,0 +1,2 @@
+// A helper of its folder.
+#pragma once

@@ -1,0 +1,4 @@
+// A public record.
+#pragma once
+
+#include "vorn/mi_types.h"

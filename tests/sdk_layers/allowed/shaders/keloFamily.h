@@ -1,0 +1,4 @@
+// A family header.
+#pragma once
+
+#include "kelo/keloRecords.h"

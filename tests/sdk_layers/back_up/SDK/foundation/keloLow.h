@@ -1,0 +1,4 @@
+// The ground reaching for the surface pipeline.
+#pragma once
+
+#include "surface/keloSurface.h"

@@ -1,0 +1,4 @@
+// An include without its folder.
+#pragma once
+
+#include "keloLightLoop.h"
