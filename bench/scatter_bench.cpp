@@ -5,10 +5,10 @@
 // and, for comparison, the cost of one light sample with its shadow ray.
 #include "bench_setup.h"
 #include "host.h"
+#include "kelo/keloScatter.h"
 #include "object_geometry.h"
 #include "probe/scatter_probe.h"
 #include "render_thread.h"
-#include "scatter/keloScatter.h"
 #include "scene_freeze.h"
 #include "shader_library.h"
 #include "standin_shaders.h"

@@ -3,10 +3,11 @@
 // and 1), and arbitrary pass masks through contributesToPass. Besides crashes,
 // a leaked block, a pin left behind or a misuse of the renderer interface
 // (other than a scene tag naming nothing) aborts the run.
-#include "frameBuffers/keloFrameBufferState.h"
-#include "frameBuffers/keloFrameBufferWriters.h"
 #include "fuzz_leftovers.h"
 #include "host.h"
+#include "kelo/keloFrameBufferQueries.h"
+#include "kelo/keloFrameBufferWriters.h"
+#include "kelo/keloPassContribution.h"
 #include "scripted_services.h"
 #include "shader_library.h"
 

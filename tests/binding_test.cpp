@@ -1,6 +1,7 @@
 // The library's binding to the renderer: lazy lookup by name, one kept entry
 // per function, the lookup-failure texts and the message forwarding.
-#include "services/keloRendererBinding.h"
+#include "kelo/keloRendererBinding.h"
+#include "services/keloSymbolLookup.h"
 
 #include <gtest/gtest.h>
 

@@ -230,7 +230,7 @@ std::string headerDeclaring(const std::string& name) {
         }
         return false;
     };
-    const std::vector<std::string> headers = filesWhere("KeloShaderSDK/SDK", ".h", declares);
+    const std::vector<std::string> headers = filesWhere("KeloShaderSDK", ".h", declares);
     return headers.empty() ? "the header that declares it" : headers.front();
 }
 

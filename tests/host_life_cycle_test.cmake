@@ -3,7 +3,7 @@
 add_library(vorn_recording_shaders SHARED ${CMAKE_CURRENT_SOURCE_DIR}/fixture/recording_shaders/recording_shaders.cpp)
 target_compile_definitions(vorn_recording_shaders PRIVATE VORN_RENDERER_BUILD)
 target_link_libraries(vorn_recording_shaders PRIVATE vornhost)
-target_include_directories(vorn_recording_shaders PRIVATE ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK)
+target_link_libraries(vorn_recording_shaders PRIVATE KeloSDKHeaders)
 foreach(suite host_life_cycle_test host_connections_test host_tracing_test)
   if(TARGET ${suite})
     target_include_directories(${suite} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/fixture/recording_shaders)

@@ -1,10 +1,10 @@
 // The light-loop protocol between a material, its lights and the occluders'
 // shadow shaders, run on records of the test's own and through the stand-in
 // renderer's scripted shadow rays.
-#include "frameBuffers/keloFrameBufferWriters.h"
 #include "host_test.h"
+#include "kelo/keloFrameBufferWriters.h"
+#include "kelo/keloLightLoop.h"
 #include "library_export.h"
-#include "lights/keloLightLoop.h"
 
 #include <cstring>
 #include <functional>

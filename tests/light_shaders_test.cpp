@@ -2,9 +2,9 @@
 // the light frame around them (base state, flag and texture-entry restore,
 // LightData), the shadow decision, importance-scaled soft shadows with their
 // two batches, and the disc and angle samplers.
-#include "foundation/keloConstants.h"
+#include "kelo/keloConstants.h"
+#include "kelo/keloLightLoop.h"
 #include "light_records_fixture.h"
-#include "lights/keloLightLoop.h"
 #include "shaders/keloVornLight.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 // and the gradient table built once by concurrent first callers.
 #include "foundation/keloAllocationTags.h"
 #include "host_test.h"
-#include "noiseAndRamps/keloNoise.h"
+#include "kelo/keloNoise.h"
 
 #include <cmath>
 #include <limits>

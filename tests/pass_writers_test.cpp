@@ -1,8 +1,8 @@
 // The pass writers and the transfer of pass values between trace depths, on
 // hand-built records: which level a write reaches, how it combines, when it is
 // skipped, and how light colours and shadow references scale it.
-#include "frameBuffers/keloFrameBufferWriters.h"
 #include "host_test.h"
+#include "kelo/keloFrameBufferWriters.h"
 #include "library_export.h"
 #include "probe/internal_toolkit_probe.h"
 #include "probe_shaders.h"

@@ -5,10 +5,10 @@
 // the renderer.
 #include "shading_engine_fixture.h"
 
-#include "shading/keloIrradiance.h"
+#include "kelo/keloIrradiance.h"
+#include "kelo/keloReflection.h"
+#include "kelo/keloRefraction.h"
 #include "shading/keloObjectIrradianceOptions.h"
-#include "shading/keloReflection.h"
-#include "shading/keloRefraction.h"
 
 #include <cmath>
 #include <cstring>

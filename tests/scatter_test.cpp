@@ -5,13 +5,13 @@
 // exactly once and the image is the one a single thread gives.
 #include "foundation/keloVectorMath.h"
 #include "host_test.h"
+#include "kelo/keloAreaLightTerms.h"
+#include "kelo/keloScatter.h"
 #include "library_export.h"
 #include "object_geometry.h"
 #include "probe/scatter_probe.h"
 #include "probe_shaders.h"
-#include "scatter/keloScatter.h"
 #include "scatter/keloScatterCache.h"
-#include "shading/keloAreaLightTerms.h"
 
 #include <atomic>
 #include <chrono>

@@ -2,8 +2,8 @@
 // renderer: their intensity terms (decay, light fog, profile, cone, penumbra,
 // barn doors, decay regions), what a ray that sees the light gets, the back
 // side of an area shape, and bad parameters that must stay finite.
+#include "kelo/keloLightLoop.h"
 #include "light_records_fixture.h"
-#include "lights/keloLightLoop.h"
 #include "shaders/keloVornAreaLight.h"
 #include "shaders/keloVornPointLight.h"
 #include "shaders/keloVornShapeLight.h"

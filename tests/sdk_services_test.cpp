@@ -1,9 +1,9 @@
 // The SDK services: messages, the user-data search, per-thread pools and
 // stacks, and the exported default light data.
-#include "foundation/keloConstants.h"
 #include "host_test.h"
+#include "kelo/keloConstants.h"
+#include "kelo/keloUserData.h"
 #include "library_export.h"
-#include "services/keloUserData.h"
 #include "services/keloVornState.h"
 
 #include <cstring>

@@ -6,10 +6,10 @@
 #pragma once
 
 #include "frameBuffers/keloFrameBufferState.h"
-#include "frameBuffers/keloFrameBufferWriters.h"
 #include "frameBuffers/keloShadingEngineParameters.h"
 #include "frame_buffer_data_builder.h"
 #include "host_test.h"
+#include "kelo/keloFrameBufferWriters.h"
 #include "kelo/keloVornBaseState.h"
 #include "library_export.h"
 #include "shading/keloCompositing.h"

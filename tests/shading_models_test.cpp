@@ -1,10 +1,10 @@
 // The shading models of the toolkit, checked against independent references:
 // the closed-form HSV formula, the classical Blinn terms in their eccentricity
 // form, and the polygon form factor of a square light.
-#include "colour/keloColorConversion.h"
 #include "host_test.h"
+#include "kelo/keloAreaLightTerms.h"
+#include "kelo/keloColorConversion.h"
 #include "library_export.h"
-#include "shading/keloAreaLightTerms.h"
 #include "shading/keloShadingModels.h"
 
 #include <algorithm>

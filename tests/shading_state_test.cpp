@@ -3,12 +3,12 @@
 // footprints, and the two small engines that only return a colour.
 #include "frameBuffers/keloShadingEngineParameters.h"
 #include "host_test.h"
+#include "kelo/keloCameraOrigin.h"
+#include "kelo/keloSurfaceDerivatives.h"
 #include "kelo/keloVornBaseState.h"
 #include "library_export.h"
 #include "probe/internal_toolkit_probe.h"
 #include "probe_shaders.h"
-#include "shading/keloCameraOrigin.h"
-#include "shading/keloSurfaceDerivatives.h"
 
 #include <cmath>
 #include <cstring>

@@ -2,7 +2,7 @@
 // blocks, the transparency shadow with its angle attenuation, segment-mode
 // translucence and continuation, the zero-length call, and how both scale the
 // shadow passes' transmissions.
-#include "foundation/keloConstants.h"
+#include "kelo/keloConstants.h"
 #include "light_records_fixture.h"
 #include "shaders/keloShadowParameters.h"
 

@@ -1,8 +1,8 @@
 // The motion-blur time sampler: how many samples the temporal contrast asks for,
 // when sampling is off, and how the time steps across the shutter interval.
 #include "host_test.h"
+#include "kelo/keloTimeSampler.h"
 #include "library_export.h"
-#include "shading/keloTimeSampler.h"
 
 #include <functional>
 

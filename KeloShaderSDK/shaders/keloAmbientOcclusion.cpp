@@ -1,10 +1,10 @@
 // keloPassAmbientOcclusion: the renderer's ambient occlusion at the hit point,
 // as a blend of an occluded and an unoccluded colour, lit by the environment,
 // or as the direction the renderer returns, mapped into [0, 1].
-#include "foundation/keloConstants.h"
 #include "foundation/keloCountLimits.h"
 #include "foundation/keloVectorMath.h"
 #include "framework/keloPassShader.h"
+#include "kelo/keloConstants.h"
 
 #include <cstddef>
 

@@ -3,10 +3,10 @@
 // its reflection, which may take its weight from the reflectance model.
 #pragma once
 
+#include "kelo/keloCameraOrigin.h"
+#include "kelo/keloSurfaceDerivatives.h"
 #include "shaders/keloAnisotropicReflectance.h"
-#include "shading/keloCameraOrigin.h"
 #include "shading/keloHighlightForRay.h"
-#include "shading/keloSurfaceDerivatives.h"
 #include "surface/keloDefaultComponents.h"
 #include "surface/keloSpecularShaderHelper.h"
 

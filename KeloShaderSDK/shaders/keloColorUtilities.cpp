@@ -5,8 +5,8 @@
 // input and, in frame-buffer mode 1, to every frame buffer's value alike.
 #include "shaders/keloColorUtilities.h"
 
-#include "colour/keloColorConversion.h"
-#include "foundation/keloConstants.h"
+#include "kelo/keloColorConversion.h"
+#include "kelo/keloConstants.h"
 
 #include <algorithm>
 #include <cmath>

@@ -8,10 +8,11 @@
 #include "shaders/keloFur.h"
 
 #include "foundation/keloBaseStateAccess.h"
-#include "foundation/keloConstants.h"
 #include "foundation/keloVectorMath.h"
+#include "kelo/keloConstants.h"
+#include "kelo/keloUserData.h"
 #include "lights/keloMaterialPasses.h"
-#include "services/keloUserData.h"
+#include "services/keloUserDataSize.h"
 #include "services/keloVornState.h"
 #include "shaders/keloFurNoise.h"
 #include "shading/keloDepthBudget.h"

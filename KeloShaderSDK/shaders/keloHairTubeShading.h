@@ -4,10 +4,10 @@
 // reflection without the specular colour; no scatter.
 #pragma once
 
-#include "foundation/keloConstants.h"
+#include "kelo/keloConstants.h"
+#include "kelo/keloSurfaceDerivatives.h"
 #include "noiseAndRamps/keloRamp.h"
 #include "shading/keloShadingModels.h"
-#include "shading/keloSurfaceDerivatives.h"
 #include "surface/keloDefaultComponents.h"
 #include "surface/keloSpecularShaderHelper.h"
 

@@ -3,8 +3,8 @@
 #include "foundation/keloBaseStateAccess.h"
 #include "foundation/keloColorMath.h"
 #include "foundation/keloRenderModes.h"
-#include "frameBuffers/keloFrameBufferWriters.h"
-#include "lights/keloLightLoop.h"
+#include "kelo/keloFrameBufferWriters.h"
+#include "kelo/keloLightLoop.h"
 #include "services/keloVornState.h"
 #include "shaders/keloVornFrameBufferAdapter.h"
 

@@ -5,8 +5,8 @@
 // custom hooks that answer displacement calls and light and composite the foam.
 #pragma once
 
-#include "foundation/keloConstants.h"
 #include "frameBuffers/keloBeautyPasses.h"
+#include "kelo/keloConstants.h"
 #include "noiseAndRamps/keloRamp.h"
 #include "services/keloVornState.h"
 #include "shaders/keloOceanFoam.h"

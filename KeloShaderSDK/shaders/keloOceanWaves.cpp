@@ -2,13 +2,14 @@
 
 #include "foundation/keloBaseStateAccess.h"
 #include "foundation/keloConnectedCall.h"
-#include "foundation/keloConstants.h"
 #include "foundation/keloCountLimits.h"
 #include "foundation/keloParameters.h"
 #include "foundation/keloSavedValue.h"
 #include "foundation/keloVectorMath.h"
-#include "noiseAndRamps/keloNoise.h"
-#include "services/keloUserData.h"
+#include "kelo/keloConstants.h"
+#include "kelo/keloNoise.h"
+#include "kelo/keloUserData.h"
+#include "services/keloUserDataSize.h"
 #include "shading/keloObjectIrradianceOptions.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
 #include "shaders/keloRampLighting.h"
 
 #include "foundation/keloColorMath.h"
-#include "foundation/keloConstants.h"
 #include "foundation/keloVectorMath.h"
-#include "shading/keloAreaLightTerms.h"
+#include "kelo/keloAreaLightTerms.h"
+#include "kelo/keloConstants.h"
 #include "shading/keloShadingModels.h"
 
 #include <cmath>

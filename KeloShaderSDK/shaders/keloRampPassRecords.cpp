@@ -2,7 +2,7 @@
 
 #include "foundation/keloColorMath.h"
 #include "frameBuffers/keloFrameBufferLevels.h"
-#include "frameBuffers/keloFrameBufferWriters.h"
+#include "kelo/keloFrameBufferWriters.h"
 
 using kelo::operator+;
 using kelo::operator-;

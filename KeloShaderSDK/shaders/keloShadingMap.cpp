@@ -7,9 +7,9 @@
 
 #include "frameBuffers/keloFrameBufferState.h"
 
-#include "colour/keloColorConversion.h"
 #include "foundation/keloBaseStateAccess.h"
 #include "frameBuffers/keloPassWriteSuspension.h"
+#include "kelo/keloColorConversion.h"
 #include "shading/keloCompositing.h"
 
 #include <optional>

@@ -3,10 +3,10 @@
 // (AreaLightData, in the instance's user slot) for the materials' area-light
 // terms; its soft shadows sample the square itself.
 #include "shaders/keloVornAreaLight.h"
-#include "foundation/keloConstants.h"
 #include "foundation/keloParameters.h"
 #include "foundation/keloVectorMath.h"
 #include "framework/keloUtilities.h"
+#include "kelo/keloConstants.h"
 #include "lights/keloLightFrame.h"
 #include "lights/keloLightTerms.h"
 #include "lights/keloSoftShadowSamplers.h"

@@ -9,7 +9,7 @@
 
 #include "foundation/keloRenderModes.h"
 #include "frameBuffers/keloFrameBufferState.h"
-#include "lights/keloLightLoop.h"
+#include "kelo/keloLightLoop.h"
 #include "shaders/keloMiaLightSampleCallbacks.h"
 
 #include <algorithm>

@@ -3,10 +3,10 @@
 // its light-space texture coordinate, its unshadowed colour and the LightData
 // fields it hands to the material.
 #include "shaders/keloVornLight.h"
-#include "foundation/keloConstants.h"
 #include "foundation/keloParameters.h"
 #include "foundation/keloVectorMath.h"
 #include "framework/keloUtilities.h"
+#include "kelo/keloConstants.h"
 #include "lights/keloLightFrame.h"
 #include "lights/keloLightTerms.h"
 #include "lights/keloSoftShadowSamplers.h"

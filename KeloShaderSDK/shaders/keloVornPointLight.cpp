@@ -2,9 +2,9 @@
 // space, with distance decay, a light profile, and the intensity the host's
 // light fog sees along its ray in place of decay.
 #include "shaders/keloVornPointLight.h"
-#include "foundation/keloConstants.h"
 #include "foundation/keloParameters.h"
 #include "framework/keloUtilities.h"
+#include "kelo/keloConstants.h"
 #include "lights/keloLightFrame.h"
 #include "lights/keloLightTerms.h"
 #include "lights/keloLocalLight.h"

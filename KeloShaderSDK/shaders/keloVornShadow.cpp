@@ -7,7 +7,7 @@
 #include "foundation/keloVectorMath.h"
 #include "frameBuffers/keloFrameBufferState.h"
 #include "framework/keloUtilities.h"
-#include "lights/keloLightLoop.h"
+#include "kelo/keloLightLoop.h"
 #include "services/keloVornState.h"
 #include "shaders/keloShadowParameters.h"
 

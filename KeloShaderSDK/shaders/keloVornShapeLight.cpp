@@ -3,10 +3,10 @@
 // the shape and runs it once per sample; a ray that hits a visible shape sees
 // the light. Flat shapes shine from their -z side only.
 #include "shaders/keloVornShapeLight.h"
-#include "foundation/keloConstants.h"
 #include "foundation/keloParameters.h"
 #include "foundation/keloVectorMath.h"
 #include "framework/keloUtilities.h"
+#include "kelo/keloConstants.h"
 #include "lights/keloLightFrame.h"
 #include "lights/keloLightTerms.h"
 #include "lights/keloLocalLight.h"

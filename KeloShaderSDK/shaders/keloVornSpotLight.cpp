@@ -2,10 +2,10 @@
 // a penumbra, dropoff, barn doors, decay regions, distance decay, and the
 // intensity the host's light fog sees along its ray.
 #include "shaders/keloVornSpotLight.h"
-#include "foundation/keloConstants.h"
 #include "foundation/keloParameters.h"
 #include "foundation/keloVectorMath.h"
 #include "framework/keloUtilities.h"
+#include "kelo/keloConstants.h"
 #include "lights/keloLightFrame.h"
 #include "lights/keloLightTerms.h"
 #include "lights/keloLocalLight.h"

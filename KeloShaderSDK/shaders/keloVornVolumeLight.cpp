@@ -5,10 +5,10 @@
 // towards it or along the axis, and an arc about the axis can cut a wedge
 // out of it. For the host's light fog it returns what it adds along the fog ray.
 #include "shaders/keloVornVolumeLight.h"
-#include "foundation/keloConstants.h"
 #include "foundation/keloParameters.h"
 #include "foundation/keloVectorMath.h"
 #include "framework/keloUtilities.h"
+#include "kelo/keloConstants.h"
 #include "lights/keloLightFrame.h"
 #include "lights/keloLightTerms.h"
 #include "lights/keloSoftShadowSamplers.h"

@@ -6,7 +6,7 @@
 
 #include "foundation/keloBaseStateAccess.h"
 #include "framework/keloUtilities.h"
-#include "scatter/keloScatter.h"
+#include "kelo/keloScatter.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "colour/keloColorConversion.h"
+#include "kelo/keloColorConversion.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Fetching the base library's per-state record ("vornbase").
 #pragma once
 
-#include "foundation/keloConstants.h"
+#include "kelo/keloConstants.h"
 #include "kelo/keloVornBaseState.h"
 #include "vorn/mi_shader_api.h"
 

@@ -1,4 +1,4 @@
-#include "foundation/keloConstants.h"
+#include "kelo/keloConstants.h"
 
 #include "vorn/mi_codes.h"
 

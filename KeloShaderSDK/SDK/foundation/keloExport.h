@@ -14,12 +14,8 @@
 // KELO_SHADER_INIT and KELO_SHADER_EXIT do the same for _init and _exit.
 #pragma once
 
+#include "kelo/keloExportMarkers.h"
 #include "vorn/mi_shader_types.h"
-
-#define KELO_EXPORT __attribute__((visibility("default")))
-
-// An export under its plain name (C linkage).
-#define KELO_C_EXPORT extern "C" KELO_EXPORT
 
 namespace kelo {
 

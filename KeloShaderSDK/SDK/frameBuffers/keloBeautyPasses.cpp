@@ -1,6 +1,6 @@
 #include "frameBuffers/keloBeautyPasses.h"
 
-#include "frameBuffers/keloFrameBufferWriters.h"
+#include "kelo/keloFrameBufferWriters.h"
 
 #include <initializer_list>
 

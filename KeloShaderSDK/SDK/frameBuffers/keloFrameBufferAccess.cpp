@@ -1,6 +1,6 @@
-#include "foundation/keloConstants.h"
 #include "frameBuffers/keloFrameBufferData.h"
 #include "frameBuffers/keloFrameBufferState.h"
+#include "kelo/keloConstants.h"
 #include "services/keloShaderInterface.h"
 #include "services/keloStringItem.h"
 

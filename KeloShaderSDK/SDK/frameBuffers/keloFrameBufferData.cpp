@@ -1,6 +1,7 @@
 #include "frameBuffers/keloFrameBufferData.h"
 
-#include "services/keloUserData.h"
+#include "kelo/keloUserData.h"
+#include "services/keloUserDataSize.h"
 
 #include <cstdint>
 #include <cstring>

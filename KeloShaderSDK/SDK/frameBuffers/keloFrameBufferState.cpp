@@ -6,11 +6,11 @@
 #include "frameBuffers/keloFrameBufferState.h"
 
 #include "foundation/keloColorMath.h"
-#include "foundation/keloConstants.h"
 #include "foundation/keloExport.h"
 #include "foundation/keloParameters.h"
 #include "frameBuffers/keloFrameBufferData.h"
 #include "frameBuffers/keloFrameBufferLevels.h"
+#include "kelo/keloConstants.h"
 #include "services/keloShaderInterface.h"
 #include "services/keloVornState.h"
 

@@ -7,6 +7,7 @@
 #include "foundation/keloMIDataPtr.h"
 #include "foundation/keloParameterList.h"
 #include "frameBuffers/keloPassMask.h"
+#include "kelo/keloFrameBufferQueries.h"
 #include "kelo/keloFrameBufferTypes.h"
 #include "vorn/mi_shader_api.h"
 
@@ -15,20 +16,6 @@ static_assert(sizeof(MIDataPtr<FrameBufferData>) == 16, "MIDataPtr crosses the l
 // The camera's FrameBufferData, pinned; empty when there is none or when the
 // block does not hold together. The one export with a decorated name.
 KELO_EXPORT MIDataPtr<FrameBufferData> getFrameBufferDataBlock(miState* state);
-
-// The number of records of the state (0: no passes), with the PassTypeTable and
-// the record array. Out pointers are set to what was found even when the
-// answer is 0.
-KELO_C_EXPORT miUint getFrameBufferInfo(miState* state, PassTypeTable** table, FrameBufferRecord** records);
-
-// The state's FrameBufferState while pass output is active, else null.
-KELO_C_EXPORT FrameBufferState* getFrameBufferState(miState* state);
-
-// The renderer frame buffer of non-material pass `pass`; 0 when unresolved.
-KELO_C_EXPORT miUint getNonMaterialPassFrameBufferIndex(miState* state, int pass);
-
-// The renderer frame buffer named by the string `nameTag`; 0 when unresolved.
-KELO_C_EXPORT miUint getNamedFrameBufferID(miState* state, miTag nameTag);
 
 // Parameters of keloFrameBufferInit.
 #define KELO_FRAME_BUFFER_INIT_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                          \

@@ -1,7 +1,8 @@
-#include "frameBuffers/keloFrameBufferWriters.h"
+#include "kelo/keloFrameBufferWriters.h"
 
 #include "foundation/keloColorMath.h"
 #include "frameBuffers/keloFrameBufferLevels.h"
+#include "frameBuffers/keloLightSampleAverages.h"
 
 using kelo::operator-;
 using kelo::operator*;

@@ -3,14 +3,11 @@
 // contributes to every pass.
 #pragma once
 
-#include "foundation/keloExport.h"
+#include "kelo/keloPassContribution.h"
 #include "services/keloStringItem.h"
 #include "vorn/mi_shader_api.h"
 
 #include <cstddef>
-
-// Whether position p is set in the mask; a null mask contains every p >= 0.
-KELO_C_EXPORT bool contributesToPass(int p, const char* passMask);
 
 namespace kelo {
 

@@ -1,7 +1,7 @@
 #include "framework/keloPassShader.h"
 
-#include "foundation/keloConstants.h"
 #include "frameBuffers/keloPassContinuationSnapshot.h"
+#include "kelo/keloConstants.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 #include "foundation/keloMIDataPtr.h"
 #include "foundation/keloParameterList.h"
 #include "foundation/keloParameters.h"
-#include "frameBuffers/keloFrameBufferWriters.h"
 #include "kelo/keloFrameBufferTypes.h"
+#include "kelo/keloFrameBufferWriters.h"
 #include "vorn/mi_shader_api.h"
 
 #include <cstddef>

@@ -3,7 +3,7 @@
 #include "foundation/keloBaseStateAccess.h"
 #include "foundation/keloVectorMath.h"
 #include "frameBuffers/keloFrameBufferState.h"
-#include "lights/keloLightLoop.h"
+#include "kelo/keloLightLoop.h"
 #include "services/keloVornState.h"
 #include "vorn/mi_shader_api.h"
 

@@ -1,8 +1,9 @@
-#include "lights/keloLightLoop.h"
+#include "kelo/keloLightLoop.h"
 
 #include "foundation/keloColorMath.h"
-#include "frameBuffers/keloFrameBufferWriters.h"
+#include "frameBuffers/keloLightSampleAverages.h"
 #include "frameBuffers/keloPassMask.h"
+#include "kelo/keloFrameBufferWriters.h"
 #include "services/keloVornState.h"
 
 #include <optional>

@@ -2,7 +2,7 @@
 
 #include "foundation/keloCountLimits.h"
 #include "foundation/keloParameters.h"
-#include "lights/keloLightLoop.h"
+#include "kelo/keloLightLoop.h"
 #include "vorn/mi_shader_api.h"
 
 #include <algorithm>

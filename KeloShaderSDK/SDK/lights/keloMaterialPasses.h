@@ -4,7 +4,7 @@
 #pragma once
 
 #include "frameBuffers/keloFrameBufferState.h"
-#include "lights/keloLightLoop.h"
+#include "kelo/keloLightLoop.h"
 
 namespace kelo {
 

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "kelo/keloFrameBufferTypes.h"
-#include "lights/keloLightLoop.h"
+#include "kelo/keloLightLoop.h"
 #include "vorn/mi_shader_api.h"
 
 namespace kelo {

@@ -1,6 +1,6 @@
 // The gradient noise: a table of random unit vectors, built once per process,
 // blended with smoothstep weights over the eight corners of a unit cell.
-#include "noiseAndRamps/keloNoise.h"
+#include "kelo/keloNoise.h"
 
 #include "foundation/keloAllocationTags.h"
 #include "noiseAndRamps/keloNoiseLattice.h"

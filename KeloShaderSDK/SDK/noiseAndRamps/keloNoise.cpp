@@ -1,4 +1,4 @@
-#include "noiseAndRamps/keloNoise.h"
+#include "kelo/keloNoise.h"
 
 #include "noiseAndRamps/keloNoiseLattice.h"
 #include "noiseAndRamps/keloNoiseTables.h"

@@ -3,7 +3,7 @@
 // blend of three neighbouring lattice values.
 #pragma once
 
-#include "foundation/keloConstants.h"
+#include "kelo/keloConstants.h"
 
 #include <cmath>
 

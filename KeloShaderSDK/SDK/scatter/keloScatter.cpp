@@ -1,4 +1,4 @@
-#include "scatter/keloScatter.h"
+#include "kelo/keloScatter.h"
 
 #include "foundation/keloCountLimits.h"
 #include "foundation/keloParameters.h"

@@ -1,12 +1,12 @@
 #include "scatter/keloScatterLighting.h"
 
 #include "foundation/keloBaseStateAccess.h"
-#include "foundation/keloConstants.h"
 #include "foundation/keloParameters.h"
 #include "foundation/keloVectorMath.h"
+#include "kelo/keloAreaLightTerms.h"
+#include "kelo/keloConstants.h"
 #include "scatter/keloScatterPointState.h"
 #include "services/keloRendererLock.h"
-#include "shading/keloAreaLightTerms.h"
 #include "shading/keloObjectIrradianceOptions.h"
 #include "shading/keloShadingModels.h"
 

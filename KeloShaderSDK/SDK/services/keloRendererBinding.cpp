@@ -1,4 +1,5 @@
-#include "services/keloRendererBinding.h"
+#include "kelo/keloRendererBinding.h"
+#include "services/keloSymbolLookup.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,4 +1,5 @@
-#include "services/keloUserData.h"
+#include "kelo/keloUserData.h"
+#include "services/keloUserDataSize.h"
 
 #include <cstring>
 

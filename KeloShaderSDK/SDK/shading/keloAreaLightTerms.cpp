@@ -1,4 +1,4 @@
-#include "shading/keloAreaLightTerms.h"
+#include "kelo/keloAreaLightTerms.h"
 
 #include "foundation/keloVectorMath.h"
 #include "vorn/mi_shader_api.h"

@@ -1,4 +1,4 @@
-#include "shading/keloCameraOrigin.h"
+#include "kelo/keloCameraOrigin.h"
 
 #include "foundation/keloMIDataPtr.h"
 #include "vorn/mi_shader_api.h"

@@ -3,7 +3,7 @@
 #include "foundation/keloBaseStateAccess.h"
 #include "foundation/keloMIDataPtr.h"
 #include "foundation/keloVectorMath.h"
-#include "shading/keloSurfaceDerivatives.h"
+#include "kelo/keloSurfaceDerivatives.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "shading/keloIrradiance.h"
+#include "kelo/keloIrradiance.h"
 
 #include "foundation/keloBaseStateAccess.h"
 #include "foundation/keloColorMath.h"

@@ -1,7 +1,8 @@
 #include "shading/keloObjectIrradianceOptions.h"
 
-#include "foundation/keloConstants.h"
-#include "services/keloUserData.h"
+#include "kelo/keloConstants.h"
+#include "kelo/keloUserData.h"
+#include "services/keloUserDataSize.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "shading/keloReflection.h"
+#include "kelo/keloReflection.h"
 
 #include "foundation/keloBaseStateAccess.h"
 #include "foundation/keloColorMath.h"

@@ -1,4 +1,4 @@
-#include "shading/keloRefraction.h"
+#include "kelo/keloRefraction.h"
 
 #include "foundation/keloBaseStateAccess.h"
 #include "foundation/keloColorMath.h"

@@ -1,8 +1,8 @@
 #include "shading/keloShadingModels.h"
 
-#include "foundation/keloConstants.h"
 #include "foundation/keloVectorMath.h"
-#include "shading/keloAreaLightTerms.h"
+#include "kelo/keloAreaLightTerms.h"
+#include "kelo/keloConstants.h"
 #include "shading/keloHighlightForRay.h"
 
 #include <cmath>

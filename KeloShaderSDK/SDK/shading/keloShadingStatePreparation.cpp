@@ -2,8 +2,8 @@
 
 #include "foundation/keloBaseStateAccess.h"
 #include "foundation/keloVectorMath.h"
+#include "kelo/keloCameraOrigin.h"
 #include "services/keloVornState.h"
-#include "shading/keloCameraOrigin.h"
 #include "shading/keloFilterFootprint.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "shading/keloSurfaceDerivatives.h"
+#include "kelo/keloSurfaceDerivatives.h"
 
 #include "vorn/mi_shader_api.h"
 

@@ -1,4 +1,4 @@
-#include "shading/keloTimeSampler.h"
+#include "kelo/keloTimeSampler.h"
 
 #include "vorn/mi_shader_api.h"
 

@@ -7,11 +7,11 @@
 #pragma once
 
 #include "foundation/keloParameters.h"
+#include "kelo/keloIrradiance.h"
+#include "kelo/keloReflection.h"
+#include "kelo/keloRefraction.h"
+#include "kelo/keloScatter.h"
 #include "kelo/keloVornBaseState.h"
-#include "scatter/keloScatter.h"
-#include "shading/keloIrradiance.h"
-#include "shading/keloReflection.h"
-#include "shading/keloRefraction.h"
 
 namespace kelo {
 

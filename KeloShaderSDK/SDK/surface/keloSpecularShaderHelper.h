@@ -6,7 +6,7 @@
 // through the surface and the highlight's colour.
 #pragma once
 
-#include "shading/keloAreaLightTerms.h"
+#include "kelo/keloAreaLightTerms.h"
 #include "surface/keloSurfaceShaderHelper.h"
 
 #include <algorithm>

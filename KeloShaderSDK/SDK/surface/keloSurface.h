@@ -8,7 +8,7 @@
 #pragma once
 
 #include "framework/keloUtilities.h"
-#include "scatter/keloScatter.h"
+#include "kelo/keloScatter.h"
 #include "surface/keloSurfacePipeline.h"
 
 template <typename P, typename R, typename Helper, template <typename, typename> class AmbientMaterialColor,

@@ -14,14 +14,14 @@
 #pragma once
 
 #include "foundation/keloBaseStateAccess.h"
-#include "foundation/keloConstants.h"
 #include "foundation/keloSavedValue.h"
 #include "foundation/keloVectorMath.h"
 #include "frameBuffers/keloFrameBufferState.h"
+#include "kelo/keloAreaLightTerms.h"
+#include "kelo/keloConstants.h"
+#include "kelo/keloLightLoop.h"
 #include "lights/keloBackSide.h"
-#include "lights/keloLightLoop.h"
 #include "services/keloVornState.h"
-#include "shading/keloAreaLightTerms.h"
 #include "shading/keloShadingModels.h"
 #include "surface/keloSurfaceLightSums.h"
 #include "surface/keloSurfaceResult.h"

@@ -1,6 +1,6 @@
 #include "volumes/keloVolumeGathering.h"
 
-#include "foundation/keloConstants.h"
+#include "kelo/keloConstants.h"
 
 #include <cstring>
 

@@ -1,9 +1,9 @@
 #include "volumes/keloVolumeSampling.h"
 
-#include "foundation/keloConstants.h"
 #include "foundation/keloVectorMath.h"
+#include "kelo/keloCameraOrigin.h"
+#include "kelo/keloConstants.h"
 #include "services/keloVornState.h"
-#include "shading/keloCameraOrigin.h"
 #include "volumes/keloVolumeClipping.h"
 
 #include <cmath>

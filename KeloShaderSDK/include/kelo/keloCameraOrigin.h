@@ -1,7 +1,7 @@
 // Where the camera sits in internal space.
 #pragma once
 
-#include "foundation/keloExport.h"
+#include "kelo/keloExportMarkers.h"
 #include "vorn/mi_state.h"
 
 // The translation of the camera instance's local-to-internal matrix, divided

@@ -1,10 +1,5 @@
-// Binding of the library to the renderer's shader interface: the renderer hands
-// over its module handle, and each mi_ function is resolved by name on first use.
+// How the renderer binding finds the mi_ functions in the renderer's module.
 #pragma once
-
-#include "vorn/mi_shader_api.h"
-
-extern "C" __attribute__((visibility("default"))) void miSetModuleHandle(void* handle);
 
 namespace kelo::binding {
 

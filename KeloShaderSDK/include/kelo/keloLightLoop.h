@@ -8,7 +8,7 @@
 // getFrameBufferInfo; with no records the per-record work is skipped.
 #pragma once
 
-#include "foundation/keloExport.h"
+#include "kelo/keloExportMarkers.h"
 #include "kelo/keloFrameBufferTypes.h"
 #include "vorn/mi_state.h"
 

@@ -3,7 +3,7 @@
 // next trace depth folded back for every ray.
 #pragma once
 
-#include "foundation/keloExport.h"
+#include "kelo/keloExportMarkers.h"
 #include "kelo/keloFrameBufferTypes.h"
 #include "vorn/mi_state.h"
 

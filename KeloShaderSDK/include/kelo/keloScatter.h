@@ -6,7 +6,7 @@
 // then averages the lit colours within the radius, weighted by a falloff.
 #pragma once
 
-#include "foundation/keloExport.h"
+#include "kelo/keloExportMarkers.h"
 #include "vorn/mi_state.h"
 
 struct ScatterCache;

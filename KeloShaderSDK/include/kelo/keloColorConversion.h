@@ -2,7 +2,7 @@
 // [0, 1); alpha is copied unchanged.
 #pragma once
 
-#include "foundation/keloExport.h"
+#include "kelo/keloExportMarkers.h"
 #include "vorn/mi_types.h"
 
 // A hue of 1 or more wraps around; a negative hue leaves r, g and b of the

@@ -4,7 +4,7 @@
 // unit, and direct access to the stored random values.
 #pragma once
 
-#include "foundation/keloExport.h"
+#include "kelo/keloExportMarkers.h"
 #include "vorn/mi_shader_api.h"
 
 // seed := (seed * 25173 + 13849) mod 65536; the result is seed / 65535.

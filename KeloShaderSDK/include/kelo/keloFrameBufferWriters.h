@@ -7,7 +7,7 @@
 // the per-type writers add to the per-light sums instead.
 #pragma once
 
-#include "foundation/keloExport.h"
+#include "kelo/keloExportMarkers.h"
 #include "kelo/keloFrameBufferTypes.h"
 #include "vorn/mi_shader_api.h"
 
@@ -52,13 +52,3 @@ KELO_C_EXPORT int accumulateLightSampleScalar(miState* state, const miScalar* va
                                               const miColor* const* shadowReference);
 KELO_C_EXPORT int accumulateLightSampleColor(miState* state, const miColor* value, FrameBufferRecord* record,
                                              const bool* shadow, const miColor* const* shadowReference);
-
-namespace kelo {
-
-// The end of a light loop: each record's per-light sum times perSample written
-// with the write triple, the level and the triple resolved once for all records.
-void writeLightSampleAverages(miState* state, miUint count, FrameBufferRecord* records, miScalar perSample,
-                              const miInteger* writeOperation, const miInteger* writeFlags,
-                              const miScalar* writeFactor);
-
-} // namespace kelo

@@ -2,7 +2,7 @@
 // irradiance options and an importance-scaled ray count.
 #pragma once
 
-#include "foundation/keloExport.h"
+#include "kelo/keloExportMarkers.h"
 #include "vorn/mi_state.h"
 
 // Fills result rgb with the indirect light times tint x diffuse x diffuseColor

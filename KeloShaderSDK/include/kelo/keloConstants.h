@@ -2,7 +2,7 @@
 // bits, and the default light data that materials reset LightData from.
 #pragma once
 
-#include "foundation/keloExport.h"
+#include "kelo/keloExportMarkers.h"
 #include "kelo/keloVornBaseState.h"
 #include "vorn/mi_types.h"
 

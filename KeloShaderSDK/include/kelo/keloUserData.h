@@ -2,7 +2,7 @@
 // user-data chain.
 #pragma once
 
-#include "foundation/keloExport.h"
+#include "kelo/keloExportMarkers.h"
 #include "vorn/mi_shader_api.h"
 
 // The data of the first element on the chain whose first data word is `magic`.
@@ -12,10 +12,3 @@
 // block under the byte-swapped magic is found too and flagged with 1 (its data
 // is not converted). Null when nothing is found.
 KELO_C_EXPORT void* get_userdata(miUint magic, int type, miTag tag, miTag* elementTag, int* byteSwapped);
-
-namespace kelo {
-
-// Size in bytes of the data of a block returned by get_userdata.
-miInteger userDataSize(const void* data);
-
-} // namespace kelo

@@ -2,7 +2,7 @@
 // state's starting time, then calls tmsampler_next until tmsampler_isDone.
 #pragma once
 
-#include "foundation/keloExport.h"
+#include "kelo/keloExportMarkers.h"
 #include "vorn/mi_state.h"
 
 #include <cstddef>

@@ -2,7 +2,7 @@
 // in internal space in their order along the edges (AreaLightData).
 #pragma once
 
-#include "foundation/keloExport.h"
+#include "kelo/keloExportMarkers.h"
 #include "vorn/mi_types.h"
 
 // The edge sum of the quadrilateral's form factor seen from P with normal N,

@@ -2,7 +2,7 @@
 // and filter footprints.
 #pragma once
 
-#include "foundation/keloExport.h"
+#include "kelo/keloExportMarkers.h"
 #include "vorn/mi_state.h"
 
 // Spaces of get_derivs.
