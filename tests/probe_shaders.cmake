@@ -1,12 +1,11 @@
-# Probe shaders: a shader library of the tests' own, built from the SDK and
-# tests/probe, for what the product library keeps internal (the
+# Probe shaders: a shader library of the tests' own, the library's objects
+# (VornShaderInternals, whole) with tests/probe, for what the product library keeps internal (the
 # colour-transform cache, the shading-state preparation, the light frame's
 # area-shape test) or instantiates only in later shaders (the colour-operation
 # template).
-file(GLOB VORN_PROBE_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/*/*.cpp
-     ${CMAKE_CURRENT_SOURCE_DIR}/probe/*.cpp)
+file(GLOB VORN_PROBE_SOURCES CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/probe/*.cpp)
 add_library(vorn_probe_shaders SHARED ${VORN_PROBE_SOURCES})
-target_link_libraries(vorn_probe_shaders PRIVATE KeloSDKHeaders vorncolour ${CMAKE_DL_LIBS})
+target_link_libraries(vorn_probe_shaders PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,VornShaderInternals>")
 target_link_options(vorn_probe_shaders PRIVATE -Wl,--no-undefined)
 
 foreach(suite area_light_side_test color_transform_test color_operation_test hair_fur_test ocean_test

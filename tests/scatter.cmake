@@ -1,13 +1,8 @@
-# The scatter units are tested in this suite's own build of their sources (and
-# the boxes the scene export makes for them); the cache suite takes probe shaders (a connected colour, a light, a scatter
-# material) from the probe library.
+# The scatter units are tested on the library's objects (and the boxes the
+# scene export makes for them); the cache suite takes probe shaders (a
+# connected colour, a light, a scatter material) from the probe library.
 if(TARGET scatter_units_test)
-  target_sources(scatter_units_test PRIVATE
-                 ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/scatter/keloScatterGrid.cpp
-                 ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/scatter/keloScatterHolders.cpp
-                 ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/scatter/keloScatterPointState.cpp
-                 ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/scatter/keloScatterSampling.cpp
-                 ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/scatter/keloTriangleBoxes.cpp)
+  target_link_libraries(scatter_units_test PRIVATE VornShaderInternals)
   # The scene export's boxes, with the stand-ins' base library for the scene.
   target_link_libraries(scatter_units_test PRIVATE vornscene)
   target_compile_definitions(scatter_units_test PRIVATE VORN_STANDINS_PATH="$<TARGET_FILE:vornstandins>")

@@ -1,10 +1,9 @@
 # The life-cycle suite runs probe shaders built on the framework templates, in a
-# small library of their own that links the host directly.
-add_library(vorn_framework_probe SHARED ${CMAKE_CURRENT_SOURCE_DIR}/framework_probe/framework_probe_shaders.cpp
-                                        ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/frameBuffers/keloFrameBufferWriters.cpp
-                                        ${CMAKE_SOURCE_DIR}/KeloShaderSDK/SDK/services/keloMessages.cpp)
-target_compile_definitions(vorn_framework_probe PRIVATE VORN_RENDERER_BUILD)
-target_link_libraries(vorn_framework_probe PRIVATE KeloSDKHeaders vornhost)
+# small library of their own with the library's objects they use (the binding
+# among them, which the host hands its handle as it loads the probes).
+add_library(vorn_framework_probe SHARED ${CMAKE_CURRENT_SOURCE_DIR}/framework_probe/framework_probe_shaders.cpp)
+target_link_libraries(vorn_framework_probe PRIVATE VornShaderInternals)
+target_link_options(vorn_framework_probe PRIVATE -Wl,--no-undefined)
 if(TARGET shader_lifecycle_test)
   target_include_directories(shader_lifecycle_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/framework_probe)
   # The suite also uses MIDataPtr itself, which calls the host directly.

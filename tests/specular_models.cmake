@@ -1,7 +1,5 @@
-# The PhongE lobe and the anisotropic reflectance model are tested in this
-# suite's own build of their sources.
+# The PhongE lobe and the anisotropic reflectance model are tested on the
+# library's objects.
 if(TARGET specular_models_test)
-  target_sources(specular_models_test PRIVATE
-                 ${CMAKE_SOURCE_DIR}/KeloShaderSDK/shaders/keloAnisotropicReflectance.cpp
-                 ${CMAKE_SOURCE_DIR}/KeloShaderSDK/shaders/keloPhongELobe.cpp)
+  target_link_libraries(specular_models_test PRIVATE VornShaderInternals)
 endif()

@@ -61,6 +61,3 @@ template <> struct kelo::ShaderLevelHooks<HookedProbe> {
 KELO_SHADER_EXPORTS(probeMaterial, ProbeMaterial, ProbeResult)
 KELO_SHADER_EXPORTS(probeHooked, HookedProbe, ProbeResult)
 KELO_SHADER_EXPORTS(probeThrowing, ThrowingProbe, ProbeResult)
-
-// The probes link the host directly and need no binding.
-KELO_C_EXPORT void miSetModuleHandle(void*) {}
