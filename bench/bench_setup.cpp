@@ -1,5 +1,10 @@
 #include "bench_setup.h"
 
+#include "host.h"
+#include "parameter_block_builder.h"
+
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -42,6 +47,26 @@ geometry::Mesh meshOf(const host::TriangleBox& box) {
         mesh.triangles.push_back({{t[0], t[1], t[2]}});
     }
     return mesh;
+}
+
+DeclaredInstance createDeclared(const char* shader, const nlohmann::json& values, miState& setup,
+                                const char* benchmark) {
+    const host::ShaderDeclaration* declaration = host::libraryShaderDeclarations().find(shader);
+    scene::ParameterBlock block;
+    std::string error = std::string("no shader ") + shader + " is declared";
+    const auto noTags = [](const std::string&, const std::string& name, miTag&, std::string& problem) {
+        problem = "the benchmark names no item \"" + name + "\"";
+        return false;
+    };
+    if (declaration == nullptr ||
+        !scene::buildParameterBlock(*declaration, values, shader, noTags, block, error)) {
+        std::fprintf(stderr, "%s: %s\n", benchmark, error.c_str());
+        std::exit(1);
+    }
+    host::Host& host = host::Host::instance();
+    const miTag tag = host.lifeCycle().create(shader, block.bytes.data(), block.bytes.size(), &setup);
+    host.shaders().find(tag)->function.resultSize = static_cast<miInteger>(declaration->resultSize);
+    return {tag, declaration->resultSize};
 }
 
 } // namespace vorn::bench

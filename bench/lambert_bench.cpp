@@ -9,16 +9,14 @@
 #include "host.h"
 #include "render_thread.h"
 #include "shader_library.h"
-#include "shading/keloCompositing.h"
 #include "standin_shaders.h"
-#include "surface/keloSpecularParameters.h"
 #include "traced_scene.h"
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <deque>
 #include <memory>
 #include <string>
@@ -29,40 +27,48 @@ namespace {
 using namespace vorn;
 using bench::addInstance;
 
-LambertParameters lambertBlock() {
-    LambertParameters block{};
-    block.writeOperation = 1;
-    block.writeFactor = 1.0f;
-    block.color = {0.8f, 0.5f, 0.3f, 1.0f};
-    block.matteOpacityMode = 1;
-    block.matteOpacity = 1.0f;
-    block.refractiveIndex = 1.0f;
-    block.diffuse = 0.8f;
-    block.ambientColor = {0.05f, 0.05f, 0.05f, 1.0f};
-    return block;
+// The Lambert's look, which the bare Lambert computes with too.
+struct LambertLook {
+    miColor color{0.8f, 0.5f, 0.3f, 1.0f};
+    miScalar diffuse = 0.8f;
+    miColor ambientColor{0.05f, 0.05f, 0.05f, 1.0f};
+};
+
+nlohmann::json colorValue(const miColor& c) {
+    return {c.r, c.g, c.b, c.a};
 }
 
-// The Lambert block as the head of a specular block with a highlight and no reflection.
-template <typename Block> Block specularBlock() {
-    Block block{};
-    const LambertParameters head = lambertBlock();
-    std::memcpy(static_cast<void*>(&block), &head, sizeof head);
-    block.specularColor = {0.6f, 0.6f, 0.6f, 1.0f};
-    block.reflectedSpecularFactor = 1.0f;
-    return block;
+nlohmann::json lambertValues() {
+    const LambertLook look;
+    return {{"writeOperation", 1},
+            {"writeFactor", 1.0},
+            {"color", colorValue(look.color)},
+            {"matteOpacityMode", 1},
+            {"matteOpacity", 1.0},
+            {"refractiveIndex", 1.0},
+            {"diffuse", look.diffuse},
+            {"ambientColor", colorValue(look.ambientColor)}};
 }
 
-PhongParameters phongBlock() {
-    auto block = specularBlock<PhongParameters>();
-    block.cosinePower = 20.0f;
-    return block;
+// The Lambert's values with a highlight and no reflection.
+nlohmann::json specularValues() {
+    nlohmann::json values = lambertValues();
+    values["specularColor"] = {0.6, 0.6, 0.6, 1.0};
+    values["reflectedSpecularFactor"] = 1.0;
+    return values;
 }
 
-BlinnParameters blinnBlock() {
-    auto block = specularBlock<BlinnParameters>();
-    block.eccentricity = 0.3f;
-    block.specularRollOff = 0.7f;
-    return block;
+nlohmann::json phongValues() {
+    nlohmann::json values = specularValues();
+    values["cosinePower"] = 20.0;
+    return values;
+}
+
+nlohmann::json blinnValues() {
+    nlohmann::json values = specularValues();
+    values["eccentricity"] = 0.3;
+    values["specularRollOff"] = 0.7;
+    return values;
 }
 
 // A render thread of the scene with a state on a primitive, looking at it.
@@ -104,6 +110,7 @@ struct LambertScene {
     miTag lambert = 0;
     miTag phong = 0;
     miTag blinn = 0;
+    size_t resultSize = 0; // of the materials' result record
     std::deque<ShadingPoint> points;
 
     LambertScene() {
@@ -122,9 +129,9 @@ struct LambertScene {
         traced.addLight(addInstance(database, lightItem));
         traced.build();
 
-        lambert = material(host, "keloVornLambert", lambertBlock(), setup);
-        phong = material(host, "keloVornPhong", phongBlock(), setup);
-        blinn = material(host, "keloVornBlinn", blinnBlock(), setup);
+        lambert = material("keloVornLambert", lambertValues(), setup);
+        phong = material("keloVornPhong", phongValues(), setup);
+        blinn = material("keloVornBlinn", blinnValues(), setup);
         const miTag object = addInstance(database, database.create(miDB_OBJECT, sizeof(miObject)));
         points.emplace_back(host, traced, camera(database, false), object, 0);
         points.emplace_back(host, traced, camera(database, true), object, 1);
@@ -134,11 +141,10 @@ struct LambertScene {
         }
     }
 
-    template <typename Block>
-    static miTag material(host::Host& host, const char* name, const Block& block, miState& setup) {
-        const miTag tag = host.lifeCycle().create(name, &block, sizeof block, &setup);
-        host.shaders().find(tag)->function.resultSize = sizeof(SurfaceShaderReturnType);
-        return tag;
+    miTag material(const char* name, const nlohmann::json& values, miState& setup) {
+        const bench::DeclaredInstance instance = bench::createDeclared(name, values, setup, "lambert_bench");
+        resultSize = instance.resultSize;
+        return instance.tag;
     }
 
     // A camera, with a frame buffer of every material PassType or none.
@@ -169,10 +175,6 @@ struct LambertScene {
 
     miState& withoutFrameBuffers() { return points[0].state; }
     miState& withEveryPass() { return points[1].state; }
-    const LambertParameters* lambertParameters() {
-        return static_cast<const LambertParameters*>(
-            host::Host::instance().shaders().find(lambert)->function.parameters);
-    }
 };
 
 LambertScene& scene() {
@@ -182,7 +184,7 @@ LambertScene& scene() {
 
 // What a Lambert material needs at the least: every light's samples weighted
 // by N.L and averaged, times the diffuse colour and weight, plus the ambient term.
-miColor bareLambert(miState* state, const LambertParameters& p) {
+miColor bareLambert(miState* state, const LambertLook& p) {
     miInteger lightCount = 0;
     miTag* lights = nullptr;
     mi_instance_lightlist(&lightCount, &lights, state);
@@ -211,10 +213,10 @@ void shadeMaterial(benchmark::State& bench, miState& state, miTag material) {
     host::ShaderInstance* instance = host::Host::instance().shaders().find(material);
     const auto shader = reinterpret_cast<miShaderFunction*>(instance->exports->shader);
     state.shader = &instance->function;
-    SurfaceShaderReturnType result{};
+    std::vector<unsigned char> result(scene().resultSize);
     for (auto _ : bench) {
-        shader(&result, &state, instance->function.parameters, nullptr);
-        benchmark::DoNotOptimize(result);
+        shader(result.data(), &state, instance->function.parameters, nullptr);
+        benchmark::DoNotOptimize(result.data());
     }
     bench.SetItemsProcessed(static_cast<int64_t>(bench.iterations()));
 }
@@ -244,11 +246,10 @@ void blinnWithEveryPassType(benchmark::State& bench) {
 }
 
 void bareLambertForTheSameRays(benchmark::State& bench) {
-    LambertScene& s = scene();
-    const LambertParameters& paras = *s.lambertParameters();
-    miState& state = s.withoutFrameBuffers();
+    const LambertLook look;
+    miState& state = scene().withoutFrameBuffers();
     for (auto _ : bench) {
-        benchmark::DoNotOptimize(bareLambert(&state, paras));
+        benchmark::DoNotOptimize(bareLambert(&state, look));
     }
     bench.SetItemsProcessed(static_cast<int64_t>(bench.iterations()));
 }

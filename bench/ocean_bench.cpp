@@ -5,52 +5,52 @@
 #include "bench_setup.h"
 #include "host.h"
 #include "shader_library.h"
-#include "shaders/keloOceanParameters.h"
-#include "shading/keloCompositing.h"
 
 #include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
 using namespace vorn;
 
-ParameterArray<RampFloatEntry> constantRamp(miScalar value) {
-    return {0, 1, {{0.0f, value, RAMP_LINEAR}}};
+// A ramp of one linear entry.
+nlohmann::json constantRamp(miScalar value) {
+    return nlohmann::json::array({{{"position", 0.0}, {"value", value}, {"interpolation", 1}}});
 }
 
-OceanShaderParameters seaBlock() {
-    OceanShaderParameters b{};
-    b.writeOperation = 1;
-    b.writeFactor = 1.0f;
-    b.matteOpacityMode = 1;
-    b.matteOpacity = 1.0f;
-    b.refractiveIndex = 1.33f;
-    b.diffuse = 0.6f;
-    b.color = {0.03f, 0.18f, 0.22f, 1.0f};
-    b.time = 1.5f;
-    b.scale = 1.0f;
-    b.windDirection = {0.6f, -1.0f, 0.0f};
-    b.driftSpeed = 0.2f;
-    b.directionSpread = 0.35f;
-    b.bandCount = 5.0f;
-    b.minWavelength = 0.15f;
-    b.maxWavelength = 3.5f;
-    b.heightRamp = constantRamp(0.8f);
-    b.turbulenceRamp = constantRamp(0.6f);
-    b.peakingRamp = constantRamp(0.4f);
-    b.foamEmission = 0.3f;
-    b.foamThreshold = 0.28f;
-    b.normalBlur = 0.05f;
-    b.waveSpeed = 1.0f;
-    b.footprintFilter = 1.0f;
-    return b;
+nlohmann::json seaValues() {
+    return {{"writeOperation", 1},
+            {"writeFactor", 1.0},
+            {"matteOpacityMode", 1},
+            {"matteOpacity", 1.0},
+            {"refractiveIndex", 1.33},
+            {"diffuse", 0.6},
+            {"color", {0.03, 0.18, 0.22, 1.0}},
+            {"time", 1.5},
+            {"scale", 1.0},
+            {"windDirection", {0.6, -1.0, 0.0}},
+            {"driftSpeed", 0.2},
+            {"directionSpread", 0.35},
+            {"bandCount", 5.0},
+            {"minWavelength", 0.15},
+            {"maxWavelength", 3.5},
+            {"heightRamp", constantRamp(0.8f)},
+            {"turbulenceRamp", constantRamp(0.6f)},
+            {"peakingRamp", constantRamp(0.4f)},
+            {"foamEmission", 0.3},
+            {"foamThreshold", 0.28},
+            {"normalBlur", 0.05},
+            {"waveSpeed", 1.0},
+            {"footprintFilter", 1.0}};
 }
 
 struct Sea {
     std::unique_ptr<host::ShaderLibrary> shaders = bench::openLibrary(VORN_LIBRARY_PATH, "ocean_bench");
     miTag ocean = 0;
+    std::vector<unsigned char> result; // the shader's result record
     miState state{};
 
     Sea() {
@@ -58,9 +58,10 @@ struct Sea {
         host.reset();
         host.setLibrary(shaders.get());
         miState setup = *host.serviceState();
-        const OceanShaderParameters block = seaBlock();
-        ocean = host.lifeCycle().create("keloVornOceanShader", &block, sizeof block, &setup);
-        host.shaders().find(ocean)->function.resultSize = sizeof(OceanShaderReturnType);
+        const bench::DeclaredInstance sea =
+            bench::createDeclared("keloVornOceanShader", seaValues(), setup, "ocean_bench");
+        ocean = sea.tag;
+        result.resize(sea.resultSize);
         host::Database& database = host.database();
         state = setup;
         state.renderContext = host.createRenderContext();
@@ -76,14 +77,13 @@ struct Sea {
     // Calls the shader at points spread over the sea.
     void run(benchmark::State& bench, miInteger rayType, int evaluationsPerCall) {
         host::Host& host = host::Host::instance();
-        OceanShaderReturnType result{};
         float x = 0.0f;
         for (auto _ : bench) {
             state.type = rayType;
             state.point = {x, 0.0f, 0.37f * x};
             x = x > 50.0f ? 0.0f : x + 0.013f;
-            benchmark::DoNotOptimize(host.lifeCycle().call(ocean, &result, &state));
-            benchmark::DoNotOptimize(result.waveHeight);
+            benchmark::DoNotOptimize(host.lifeCycle().call(ocean, result.data(), &state));
+            benchmark::DoNotOptimize(result.data());
         }
         bench.SetItemsProcessed(bench.iterations() * evaluationsPerCall);
     }

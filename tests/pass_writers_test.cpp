@@ -3,10 +3,10 @@
 // skipped, and how light colours and shadow references scale it.
 #include "host_test.h"
 #include "kelo/keloFrameBufferWriters.h"
+#include "kelo/keloVornState.h"
 #include "library_export.h"
 #include "probe/internal_toolkit_probe.h"
 #include "probe_shaders.h"
-#include "services/keloVornState.h"
 
 #include <vector>
 

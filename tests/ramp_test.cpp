@@ -2,7 +2,7 @@
 // entries with its tie rules, the four interpolations, colour alpha rules, and
 // construction from a parameter array (connected fields, bad headers).
 #include "host_test.h"
-#include "noiseAndRamps/keloRamp.h"
+#include "kelo/keloRamp.h"
 
 #include <cmath>
 #include <cstring>

@@ -3,8 +3,8 @@
 #include "host_test.h"
 #include "kelo/keloConstants.h"
 #include "kelo/keloUserData.h"
+#include "kelo/keloVornState.h"
 #include "library_export.h"
-#include "services/keloVornState.h"
 
 #include <cstring>
 #include <string>

@@ -5,7 +5,7 @@
 #include "shading_engine_fixture.h"
 
 #include "frameBuffers/keloFrameBufferTransparency.h"
-#include "services/keloVornState.h"
+#include "kelo/keloVornState.h"
 #include "shader_declarations.h"
 
 #include <cmath>

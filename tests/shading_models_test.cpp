@@ -4,8 +4,8 @@
 #include "host_test.h"
 #include "kelo/keloAreaLightTerms.h"
 #include "kelo/keloColorConversion.h"
+#include "kelo/keloShadingModels.h"
 #include "library_export.h"
-#include "shading/keloShadingModels.h"
 
 #include <algorithm>
 #include <array>

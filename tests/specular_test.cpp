@@ -2,10 +2,10 @@
 // samples and traced rays: the highlight of each lobe's edge cases, the
 // highlight factor of rays other than eye rays, the reflection weights, the
 // anisotropic frame's rotation and the hair tube's two tangents.
+#include "kelo/keloShadingModels.h"
 #include "library_export.h"
 #include "shaders/keloAnisotropicParameters.h"
 #include "shaders/keloHairTubeParameters.h"
-#include "shading/keloShadingModels.h"
 #include "surface/keloSpecularParameters.h"
 #include "surface_fixture.h"
 

@@ -3,7 +3,7 @@
 // normal to grazing incidence.
 #pragma once
 
-#include "shading/keloShadingModels.h"
+#include "kelo/keloShadingModels.h"
 #include "surface/keloDefaultComponents.h"
 #include "surface/keloSpecularShaderHelper.h"
 

@@ -4,7 +4,8 @@
 #pragma once
 
 #include "framework/keloColorOperationShader.h"
-#include "noiseAndRamps/keloRamp.h"
+#include "kelo/keloRamp.h"
+#include "noiseAndRamps/keloRampParameters.h"
 
 #define KELO_CLAMP_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                      \
     KELO_COLOR_OPERATION_HEAD(FIELD, ctx)                                                                    \

@@ -6,14 +6,15 @@
 // dims it towards the root and on the hair's far side. The lighting level picks
 // ambient only, diffuse, highlight, or a highlight layer over other fur.
 #include "shaders/keloFur.h"
+#include "services/keloMessages.h"
 
 #include "foundation/keloBaseStateAccess.h"
 #include "foundation/keloVectorMath.h"
 #include "kelo/keloConstants.h"
 #include "kelo/keloUserData.h"
+#include "kelo/keloVornState.h"
 #include "lights/keloMaterialPasses.h"
 #include "services/keloUserDataSize.h"
-#include "services/keloVornState.h"
 #include "shaders/keloFurNoise.h"
 #include "shading/keloDepthBudget.h"
 #include "shading/keloTextureVector.h"

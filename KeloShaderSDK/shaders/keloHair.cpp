@@ -5,14 +5,15 @@
 // tangent. Indirect light comes from the renderer's average radiance. Shadow
 // rays see the opacity; transparency rays beyond the depth budget see it opaque.
 #include "shaders/keloHair.h"
+#include "services/keloMessages.h"
 
 #include "foundation/keloBaseStateAccess.h"
 #include "foundation/keloVectorMath.h"
+#include "kelo/keloShadingModels.h"
+#include "kelo/keloVornState.h"
 #include "lights/keloBackSide.h"
 #include "lights/keloMaterialPasses.h"
-#include "services/keloVornState.h"
 #include "shading/keloDepthBudget.h"
-#include "shading/keloShadingModels.h"
 #include "shading/keloTextureVector.h"
 #include "surface/keloSurfaceResult.h"
 

@@ -2,7 +2,8 @@
 // the hair's direction, its colour ramp and its two highlights.
 #pragma once
 
-#include "noiseAndRamps/keloRamp.h"
+#include "kelo/keloRamp.h"
+#include "noiseAndRamps/keloRampParameters.h"
 #include "surface/keloSpecularParameters.h"
 
 #define KELO_HAIR_TUBE_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                  \

@@ -5,9 +5,9 @@
 #pragma once
 
 #include "kelo/keloConstants.h"
+#include "kelo/keloRamp.h"
+#include "kelo/keloShadingModels.h"
 #include "kelo/keloSurfaceDerivatives.h"
-#include "noiseAndRamps/keloRamp.h"
-#include "shading/keloShadingModels.h"
 #include "surface/keloDefaultComponents.h"
 #include "surface/keloSpecularShaderHelper.h"
 

@@ -4,12 +4,13 @@
 // see-through, keeping the base state's matte and transparency right; its
 // colour goes into the beauty passes.
 #include "shaders/keloImagePlane.h"
+#include "services/keloMessages.h"
 
 #include "colour/KeloColorTransformCache.h"
 #include "foundation/keloBaseStateAccess.h"
 #include "foundation/keloRenderModes.h"
 #include "frameBuffers/keloFrameBufferState.h"
-#include "services/keloVornState.h"
+#include "kelo/keloVornState.h"
 
 #include <optional>
 

@@ -1,11 +1,12 @@
 #include "shaders/keloMiaLightSampleCallbacks.h"
+#include "services/keloMessages.h"
 
 #include "foundation/keloBaseStateAccess.h"
 #include "foundation/keloColorMath.h"
 #include "foundation/keloRenderModes.h"
 #include "kelo/keloFrameBufferWriters.h"
 #include "kelo/keloLightLoop.h"
-#include "services/keloVornState.h"
+#include "kelo/keloVornState.h"
 #include "shaders/keloVornFrameBufferAdapter.h"
 
 #include <cmath>

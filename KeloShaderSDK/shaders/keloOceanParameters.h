@@ -4,7 +4,8 @@
 #pragma once
 
 #include "foundation/keloParameterList.h"
-#include "noiseAndRamps/keloRamp.h"
+#include "kelo/keloRamp.h"
+#include "noiseAndRamps/keloRampParameters.h"
 
 #include <cstddef>
 

@@ -7,8 +7,8 @@
 // threshold, broken up by value noise. Nothing is kept between calls.
 #pragma once
 
+#include "kelo/keloRamp.h"
 #include "kelo/keloVornBaseState.h"
-#include "noiseAndRamps/keloRamp.h"
 #include "shaders/keloOceanParameters.h"
 #include "vorn/mi_state.h"
 

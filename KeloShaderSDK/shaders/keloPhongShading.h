@@ -3,7 +3,7 @@
 // front of the surface only.
 #pragma once
 
-#include "shading/keloShadingModels.h"
+#include "kelo/keloShadingModels.h"
 #include "surface/keloDefaultComponents.h"
 
 template <typename P, typename Helper> class PhongSpecularComponent {

@@ -1,10 +1,11 @@
 #include "shaders/keloRampLighting.h"
+#include "shading/keloBlinnLobe.h"
 
 #include "foundation/keloColorMath.h"
 #include "foundation/keloVectorMath.h"
 #include "kelo/keloAreaLightTerms.h"
 #include "kelo/keloConstants.h"
-#include "shading/keloShadingModels.h"
+#include "kelo/keloShadingModels.h"
 
 #include <cmath>
 

@@ -4,7 +4,7 @@
 // colour), and the highlight.
 #pragma once
 
-#include "noiseAndRamps/keloRamp.h"
+#include "kelo/keloRamp.h"
 #include "vorn/mi_state.h"
 
 namespace kelo {

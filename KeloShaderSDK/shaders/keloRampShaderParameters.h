@@ -4,7 +4,8 @@
 #pragma once
 
 #include "framework/keloUtilities.h"
-#include "noiseAndRamps/keloRamp.h"
+#include "kelo/keloRamp.h"
+#include "noiseAndRamps/keloRampParameters.h"
 
 #include <cstddef>
 

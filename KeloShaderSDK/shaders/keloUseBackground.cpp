@@ -5,13 +5,14 @@
 // matte opacity so that the object composites as a shadow and reflection
 // catcher. Its own light loop only measures the shadows.
 #include "shaders/keloUseBackground.h"
+#include "services/keloMessages.h"
 
 #include "foundation/keloBaseStateAccess.h"
 #include "foundation/keloSavedValue.h"
 #include "foundation/keloVectorMath.h"
+#include "kelo/keloVornState.h"
 #include "lights/keloBackSide.h"
 #include "lights/keloMaterialPasses.h"
-#include "services/keloVornState.h"
 #include "shading/keloImageSourceLookup.h"
 #include "shading/keloObjectIrradianceOptions.h"
 #include "surface/keloSurfaceResult.h"

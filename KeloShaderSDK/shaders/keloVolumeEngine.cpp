@@ -4,6 +4,7 @@
 // are composited over the ray's result, its frame-buffer levels and the base
 // state's accumulators; shadow and light rays are dimmed by the transmission.
 #include "shaders/keloVolumeEngine.h"
+#include "services/keloMessages.h"
 
 #include "foundation/keloBaseStateAccess.h"
 #include "foundation/keloVectorMath.h"
@@ -11,7 +12,7 @@
 #include "kelo/keloConstants.h"
 #include "kelo/keloLightLoop.h"
 #include "kelo/keloTimeSampler.h"
-#include "services/keloVornState.h"
+#include "kelo/keloVornState.h"
 #include "volumes/keloVolumeGathering.h"
 #include "volumes/keloVolumeIntegration.h"
 #include "volumes/keloVolumePasses.h"

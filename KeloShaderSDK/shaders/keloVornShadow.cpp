@@ -8,7 +8,8 @@
 #include "frameBuffers/keloFrameBufferState.h"
 #include "framework/keloUtilities.h"
 #include "kelo/keloLightLoop.h"
-#include "services/keloVornState.h"
+#include "kelo/keloVornState.h"
+#include "services/keloMessages.h"
 #include "shaders/keloShadowParameters.h"
 
 #include <cmath>

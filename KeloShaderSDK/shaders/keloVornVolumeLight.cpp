@@ -9,10 +9,10 @@
 #include "foundation/keloVectorMath.h"
 #include "framework/keloUtilities.h"
 #include "kelo/keloConstants.h"
+#include "kelo/keloRamp.h"
 #include "lights/keloLightFrame.h"
 #include "lights/keloLightTerms.h"
 #include "lights/keloSoftShadowSamplers.h"
-#include "noiseAndRamps/keloRamp.h"
 
 #include <cmath>
 

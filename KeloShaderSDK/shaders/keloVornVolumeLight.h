@@ -2,8 +2,9 @@
 // renderer, so every offset is part of the format.
 #pragma once
 
+#include "kelo/keloRamp.h"
 #include "lights/keloLightParameters.h"
-#include "noiseAndRamps/keloRamp.h"
+#include "noiseAndRamps/keloRampParameters.h"
 
 #include <cstddef>
 

@@ -1,6 +1,7 @@
 #include "internal_toolkit_probe.h"
+#include "frameBuffers/keloTracePass.h"
 
-#include "services/keloVornState.h"
+#include "kelo/keloVornState.h"
 #include "shading/keloFilterFootprint.h"
 #include "shading/keloShadingStatePreparation.h"
 

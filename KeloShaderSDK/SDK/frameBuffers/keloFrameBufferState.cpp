@@ -4,6 +4,7 @@
 // opcode 3 writes level 0 of every record into its renderer frame buffer where
 // that sample is still empty, opcode 1 frees the level block.
 #include "frameBuffers/keloFrameBufferState.h"
+#include "services/keloMessages.h"
 
 #include "foundation/keloColorMath.h"
 #include "foundation/keloExport.h"
@@ -11,8 +12,8 @@
 #include "frameBuffers/keloFrameBufferData.h"
 #include "frameBuffers/keloFrameBufferLevels.h"
 #include "kelo/keloConstants.h"
+#include "kelo/keloVornState.h"
 #include "services/keloShaderInterface.h"
-#include "services/keloVornState.h"
 
 #include <cstring>
 

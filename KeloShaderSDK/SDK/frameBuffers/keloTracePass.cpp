@@ -1,8 +1,9 @@
 // Moving pass values between trace depths around reflection and refraction rays.
+#include "frameBuffers/keloTracePass.h"
 #include "foundation/keloColorMath.h"
 #include "frameBuffers/keloFrameBufferLevels.h"
 #include "frameBuffers/keloPassMask.h"
-#include "services/keloVornState.h"
+#include "kelo/keloVornState.h"
 
 using kelo::operator*;
 using kelo::operator+;

@@ -1,10 +1,11 @@
 #include "lights/keloLightFrame.h"
+#include "services/keloMessages.h"
 
 #include "foundation/keloBaseStateAccess.h"
 #include "foundation/keloVectorMath.h"
 #include "frameBuffers/keloFrameBufferState.h"
 #include "kelo/keloLightLoop.h"
-#include "services/keloVornState.h"
+#include "kelo/keloVornState.h"
 #include "vorn/mi_shader_api.h"
 
 namespace kelo {

@@ -1,10 +1,11 @@
 #include "kelo/keloLightLoop.h"
+#include "services/keloMessages.h"
 
 #include "foundation/keloColorMath.h"
 #include "frameBuffers/keloLightSampleAverages.h"
 #include "frameBuffers/keloPassMask.h"
 #include "kelo/keloFrameBufferWriters.h"
-#include "services/keloVornState.h"
+#include "kelo/keloVornState.h"
 
 #include <optional>
 

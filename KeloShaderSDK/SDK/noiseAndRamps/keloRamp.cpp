@@ -1,4 +1,5 @@
-#include "noiseAndRamps/keloRamp.h"
+#include "kelo/keloRamp.h"
+#include "foundation/keloParameters.h"
 
 #include <algorithm>
 #include <cmath>

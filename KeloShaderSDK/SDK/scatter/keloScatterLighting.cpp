@@ -5,10 +5,10 @@
 #include "foundation/keloVectorMath.h"
 #include "kelo/keloAreaLightTerms.h"
 #include "kelo/keloConstants.h"
+#include "kelo/keloShadingModels.h"
 #include "scatter/keloScatterPointState.h"
 #include "services/keloRendererLock.h"
 #include "shading/keloObjectIrradianceOptions.h"
-#include "shading/keloShadingModels.h"
 
 #include <thread>
 

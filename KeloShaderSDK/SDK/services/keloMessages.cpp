@@ -1,5 +1,6 @@
+#include "services/keloMessages.h"
 #include "foundation/keloExportBoundary.h"
-#include "services/keloVornState.h"
+#include "kelo/keloVornState.h"
 
 #include <exception>
 

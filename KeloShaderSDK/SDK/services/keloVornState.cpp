@@ -1,7 +1,7 @@
 // Per-thread pools behind get_tla and the stacks built on them. The pool list
 // is process-wide: lookups walk it without the lock, additions happen under the
 // renderer's global lock and publish a fully linked node as the new head.
-#include "services/keloVornState.h"
+#include "kelo/keloVornState.h"
 
 #include "services/keloRendererLock.h"
 

@@ -8,7 +8,7 @@
 #include "foundation/keloVectorMath.h"
 #include "frameBuffers/keloBeautyPasses.h"
 #include "frameBuffers/keloFrameBufferLevels.h"
-#include "services/keloVornState.h"
+#include "kelo/keloVornState.h"
 #include "shading/keloEnvironmentLookup.h"
 #include "shading/keloRaySampling.h"
 #include "shading/keloSecondaryRayColor.h"

@@ -1,4 +1,5 @@
-#include "shading/keloShadingModels.h"
+#include "kelo/keloShadingModels.h"
+#include "shading/keloBlinnLobe.h"
 
 #include "foundation/keloVectorMath.h"
 #include "kelo/keloAreaLightTerms.h"

@@ -1,9 +1,10 @@
 #include "shading/keloShadingStatePreparation.h"
+#include "services/keloMessages.h"
 
 #include "foundation/keloBaseStateAccess.h"
 #include "foundation/keloVectorMath.h"
 #include "kelo/keloCameraOrigin.h"
-#include "services/keloVornState.h"
+#include "kelo/keloVornState.h"
 #include "shading/keloFilterFootprint.h"
 
 #include <algorithm>

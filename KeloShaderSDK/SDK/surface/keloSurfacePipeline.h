@@ -20,9 +20,10 @@
 #include "kelo/keloAreaLightTerms.h"
 #include "kelo/keloConstants.h"
 #include "kelo/keloLightLoop.h"
+#include "kelo/keloShadingModels.h"
+#include "kelo/keloVornState.h"
 #include "lights/keloBackSide.h"
-#include "services/keloVornState.h"
-#include "shading/keloShadingModels.h"
+#include "services/keloMessages.h"
 #include "surface/keloSurfaceLightSums.h"
 #include "surface/keloSurfaceResult.h"
 

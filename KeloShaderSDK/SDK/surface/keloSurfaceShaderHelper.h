@@ -10,9 +10,9 @@
 // and may hide any member below with one of its own.
 #pragma once
 
+#include "kelo/keloShadingModels.h"
 #include "kelo/keloVornBaseState.h"
 #include "shading/keloCompositing.h"
-#include "shading/keloShadingModels.h"
 #include "surface/keloSurfaceEntryHooks.h"
 
 #include <cmath>

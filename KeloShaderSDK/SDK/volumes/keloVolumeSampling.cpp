@@ -3,7 +3,7 @@
 #include "foundation/keloVectorMath.h"
 #include "kelo/keloCameraOrigin.h"
 #include "kelo/keloConstants.h"
-#include "services/keloVornState.h"
+#include "kelo/keloVornState.h"
 #include "volumes/keloVolumeClipping.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 // on every ray but eye rays; a non-positive factor removes them there.
 #pragma once
 
-#include "foundation/keloExport.h"
+#include "kelo/keloExportMarkers.h"
 #include "vorn/mi_state.h"
 
 // Weight of a light seen through the surface (dotNL = N . L, negative behind
@@ -28,17 +28,3 @@ KELO_C_EXPORT miScalar compute_blinn_specular(miScalar dotNL, miScalar dotNV, co
 // Hair highlight along the tangent T, for light direction L and ray direction D.
 KELO_C_EXPORT miScalar compute_hairtubeshader_specular(miScalar power, const miVector* L, const miVector* D,
                                                        const miVector* T);
-
-namespace kelo {
-
-// The Blinn lobe before its Fresnel term: G x D^2 of the Trowbridge-Reitz
-// distribution of the eccentricity and the geometric attenuation, for light
-// direction L, view dotNV and the state's ray; and V.H of the half vector.
-struct BlinnLobe {
-    miScalar value;
-    miScalar VH;
-};
-BlinnLobe blinnLobe(miScalar dotNL, miScalar dotNV, const miVector& L, miScalar eccentricity,
-                    const miVector& N, const miState& state);
-
-} // namespace kelo

@@ -4,8 +4,7 @@
 // connected), look values up, and release it. Entries need not be sorted.
 #pragma once
 
-#include "foundation/keloExport.h"
-#include "foundation/keloParameters.h"
+#include "kelo/keloExportMarkers.h"
 #include "vorn/mi_shader_api.h"
 
 #include <cstddef>
@@ -47,14 +46,6 @@ struct RampColorEntry {
 };
 
 static_assert(sizeof(RampFloatEntry) == 12 && sizeof(RampColorEntry) == 24, "ramp parameter elements");
-
-// Ramp parameter arrays in block lists: ARRAY(ctx, rampFloat, name).
-namespace kelo::declared {
-using rampFloat = RampFloatEntry;
-using rampColor = RampColorEntry;
-} // namespace kelo::declared
-#define KELO_DECLARED_TYPE_rampFloat "struct { scalar position; scalar value; integer interpolation }"
-#define KELO_DECLARED_TYPE_rampColor "struct { scalar position; color color; integer interpolation }"
 
 // Builds the ramp from a ramp parameter array of the running shader's block
 // (ParameterArray of RampFloatEntry, or of RampColorEntry when isColor is set);

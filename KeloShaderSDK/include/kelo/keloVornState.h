@@ -2,7 +2,7 @@
 // pools and stacks, and the transfer of pass values between trace depths.
 #pragma once
 
-#include "foundation/keloExport.h"
+#include "kelo/keloExportMarkers.h"
 #include "kelo/keloFrameBufferTypes.h"
 #include "kelo/keloStack.h"
 #include "vorn/mi_shader_api.h"
@@ -15,12 +15,6 @@ KELO_C_EXPORT void keloFatal(const std::string& text);
 KELO_C_EXPORT void keloError(const std::string& text);
 KELO_C_EXPORT void keloWarning(const std::string& text);
 KELO_C_EXPORT void keloInfo(const std::string& text);
-namespace kelo {
-// The library's own messages, as the exports above hand them on, from
-// characters: they build no string and cannot throw.
-void reportError(const char* text) noexcept;
-void reportWarning(const char* text) noexcept;
-} // namespace kelo
 
 // ---- Pools and stacks.
 // The block pool of (render thread id, block size), created on first demand;
@@ -44,6 +38,3 @@ KELO_C_EXPORT void tracePassInit(miUint recordCount, FrameBufferRecord* records,
 // weighted by the factor the caller applied to the traced colour.
 KELO_C_EXPORT void tracePassAdd(miUint recordCount, FrameBufferRecord* records, miState* state,
                                 const miColor* weight, bool refraction);
-// Whether record k takes values at the state's reflection and refraction levels
-// and the pass mask (null: every pass) contains k.
-bool isPassActiveAtDepth(miUint k, const char* passMask, miState* state, const FrameBufferRecord* records);
