@@ -7,7 +7,7 @@ shift || true
 
 packages=(cmake make g++ pkg-config googletest libgtest-dev libgmock-dev libbenchmark-dev
           libopenexr-dev libpng-dev nlohmann-json3-dev libcli11-dev openimageio-tools
-          libopencolorio-dev clang-14 libclang-rt-14-dev libembree-dev)
+          libopencolorio-dev libopenimageio-dev clang-14 libclang-rt-14-dev libembree-dev)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

@@ -151,7 +151,7 @@ TEST(RenderBadInput, EachFaultGivesOneMessageAndNothingIsWritten) {
          "/objects/0/sphere/centre: unknown key \"centre\""},
         {"texture file type",
          R"({"camera": {"resolution": [2, 2]}, "textures": [{"name": "t", "file": "bad.json"}]})",
-         "/textures/0/file: the texture file \"bad.json\" is neither a .png nor an .exr file"},
+         "/textures/0/file: the texture file \"bad.json\" cannot be read as an image: "},
         {"missing texture file",
          R"({"camera": {"resolution": [2, 2]}, "textures": [{"name": "t", "file": "absent.exr"}]})",
          "/textures/0/file: the texture file \"absent.exr\" does not exist"},

@@ -28,7 +28,15 @@ colorspaces:
 
 void ignoreMessage(const char*) {}
 
+// The colour library may stay loaded after this one (another library of the
+// process may use it too): it gets its own logging function back when this
+// library is unloaded, instead of keeping a pointer into unmapped code.
+struct LoggingFunctionReset {
+    ~LoggingFunctionReset() { OCIO::ResetToDefaultLoggingFunction(); }
+};
+
 OCIO::ConstConfigRcPtr makeConfig() {
+    static const LoggingFunctionReset reset;
     OCIO::SetLoggingLevel(OCIO::LOGGING_LEVEL_NONE);
     OCIO::SetLoggingFunction(ignoreMessage);
     std::istringstream stream(configText);

@@ -12,6 +12,8 @@ namespace vorn::host {
 inline constexpr const char* baseStateKey = "vornbase";
 inline constexpr size_t baseStateSize = 576;
 inline constexpr size_t baseStateMatteOffset = 476;
+// Where the shading engine leaves the texture-space filter footprint (du, dv, 0).
+inline constexpr size_t baseStateTextureFootprintOffset = 508;
 inline constexpr size_t baseStateRayWeightOffset = 560;
 
 // Stores a zeroed "vornbase" with the ray weight (1,1,1,1) and no matte (-1e6 in each channel).

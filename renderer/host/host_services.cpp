@@ -1,5 +1,6 @@
 #include "host_services.h"
 
+#include "base_state.h"
 #include "host.h"
 #include "host_queries.h"
 #include "light_profiles.h"
@@ -118,13 +119,32 @@ miScalar HostServices::ambientOcclusion(miState* state, const miAmbientOcclusion
     return 0.0f;
 }
 
-// The scene's texture images (texture_images.h).
+// The scene's texture images (texture_images.h), filtered over the texture footprint that the
+// shading engine left in the state's "vornbase" (none without one).
 miBoolean HostServices::lookupColorTexture(miColor* color, miState* state, miTag texture, miVector* coord) {
-    (void)state;
     if (color == nullptr || coord == nullptr) {
         return miFALSE;
     }
-    return lookUpTextureImage(Host::instance().database(), texture, *coord, *color) ? miTRUE : miFALSE;
+    TextureFootprint footprint;
+    if (state != nullptr && state->renderContext != nullptr) {
+        miInteger size = 0;
+        const void* base = state->renderContext->shaderState.get(baseStateKey, &size);
+        miVector du_dv{};
+        if (base != nullptr &&
+            size >= static_cast<miInteger>(baseStateTextureFootprintOffset + sizeof du_dv)) {
+            std::memcpy(&du_dv, static_cast<const char*>(base) + baseStateTextureFootprintOffset,
+                        sizeof du_dv);
+            footprint = {du_dv.x, du_dv.y};
+        }
+    }
+    std::string error;
+    if (lookUpTextureImage(Host::instance().database(), texture, *coord, footprint, *color, &error)) {
+        return miTRUE;
+    }
+    if (!error.empty()) {
+        Host::instance().errors().report(Misuse::badArgument, "mi_lookup_color_texture: " + error);
+    }
+    return miFALSE;
 }
 
 // A scene's light-profile item; any other tag leaves the light as it is.

@@ -35,9 +35,8 @@ struct ShaderSpec {
 // A texture image of the scene, read from its file.
 struct TextureSpec {
     std::string name;
-    miInteger width = 0;
-    miInteger height = 0;
-    std::vector<float> rgba; // rows from the top down
+    std::string path; // the image file, read by the texture system when first looked up
+    bool displayEncoded = false;
 };
 
 struct MaterialSpec {

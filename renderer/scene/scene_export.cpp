@@ -213,7 +213,7 @@ class SceneExporter {
     void exportTextures() {
         for (const TextureSpec& texture : scene_.textures) {
             textures_[texture.name] =
-                host::createTextureImage(database_, texture.width, texture.height, texture.rgba.data());
+                host::createTextureImage(database_, texture.path, texture.displayEncoded);
         }
         // The volumes' leaf instances lead the leaf list, so that a volume
         // engine gathering them at its creation finds them.

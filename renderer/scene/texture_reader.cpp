@@ -1,10 +1,17 @@
 #include "texture_reader.h"
 
-#include "image_reader.h"
+#include "texture_system.h"
 
 #include <filesystem>
 
 namespace vorn::scene {
+
+namespace {
+
+// The largest image a texture may be, in pixels (a square of 4096 a side).
+constexpr long long largestTexturePixels = 4096LL * 4096LL;
+
+} // namespace
 
 TextureSpec readTexture(const JsonNode& node, const std::string& directory) {
     node.allowOnly({"name", "file"});
@@ -16,14 +23,17 @@ TextureSpec readTexture(const JsonNode& node, const std::string& directory) {
     if (!std::filesystem::is_regular_file(path)) {
         file.fail("the texture file \"" + name + "\" does not exist");
     }
-    output::TextureImage image;
+    host::TextureFileInfo info;
     std::string error;
-    if (!output::readTextureImage(path, image, error)) {
-        file.fail("the texture file \"" + name + "\" " + error);
+    if (!host::readTextureFileInfo(path, info, error)) {
+        file.fail("the texture file \"" + name + "\" cannot be read as an image: " + error);
     }
-    texture.width = image.width;
-    texture.height = image.height;
-    texture.rgba = std::move(image.rgba);
+    if (static_cast<long long>(info.width) * info.height > largestTexturePixels) {
+        file.fail("the texture file \"" + name + "\" has " + std::to_string(info.width) + " x " +
+                  std::to_string(info.height) + " pixels, more than 4096 x 4096");
+    }
+    texture.path = path;
+    texture.displayEncoded = info.displayEncoded;
     return texture;
 }
 

@@ -1,5 +1,6 @@
-// The textures of a scene: a name and an image file (PNG or OpenEXR) whose
-// path starts at the scene file's directory.
+// The textures of a scene: a name and an image file (any format the texture
+// system reads: PNG, OpenEXR, TIFF, JPEG...) whose path starts at the scene
+// file's directory. Only the file's header is read here.
 #pragma once
 
 #include "json_node.h"

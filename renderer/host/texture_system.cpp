@@ -1,0 +1,67 @@
+#include "texture_system.h"
+
+#include <OpenImageIO/imageio.h>
+#include <OpenImageIO/texture.h>
+#include <memory>
+
+namespace vorn::host {
+
+namespace {
+
+// Enough for the tiles that matter at once; what is not used for a while is read again.
+constexpr float cacheMegabytes = 512.0f;
+constexpr int tileSize = 64;
+
+struct SystemDeleter {
+    void operator()(OIIO::TextureSystem* system) const { OIIO::TextureSystem::destroy(system); }
+};
+
+OIIO::TextureSystem& textureSystem() {
+    static const std::unique_ptr<OIIO::TextureSystem, SystemDeleter> system = [] {
+        std::unique_ptr<OIIO::TextureSystem, SystemDeleter> made(OIIO::TextureSystem::create(false));
+        made->attribute("max_memory_MB", cacheMegabytes);
+        made->attribute("autotile", tileSize);
+        made->attribute("automip", 1);
+        made->attribute("gray_to_rgb", 1);
+        made->attribute("max_errors_per_file", 1);
+        return made;
+    }();
+    return *system;
+}
+
+bool displayEncoded(const OIIO::TypeDesc& format) {
+    return format.basetype != OIIO::TypeDesc::FLOAT && format.basetype != OIIO::TypeDesc::HALF &&
+           format.basetype != OIIO::TypeDesc::DOUBLE;
+}
+
+} // namespace
+
+bool readTextureFileInfo(const std::string& path, TextureFileInfo& info, std::string& error) {
+    auto input = OIIO::ImageInput::open(path);
+    if (!input) {
+        error = OIIO::geterror();
+        return false;
+    }
+    const OIIO::ImageSpec& spec = input->spec();
+    info = {spec.width, spec.height, displayEncoded(spec.format)};
+    input->close();
+    return true;
+}
+
+bool sampleTextureFile(const std::string& path, double s, double t, double ds, double dt, float rgba[4],
+                       std::string& error) {
+    OIIO::TextureOpt options;
+    options.swrap = options.twrap = OIIO::TextureOpt::WrapPeriodic;
+    options.interpmode = OIIO::TextureOpt::InterpBilinear;
+    options.mipmode = OIIO::TextureOpt::MipModeTrilinear;
+    options.fill = 1.0f; // alpha of an image without one
+    OIIO::TextureSystem& system = textureSystem();
+    if (!system.texture(OIIO::ustring(path), options, static_cast<float>(s), static_cast<float>(t),
+                        static_cast<float>(ds), 0.0f, 0.0f, static_cast<float>(dt), 4, rgba)) {
+        error = system.geterror();
+        return false;
+    }
+    return true;
+}
+
+} // namespace vorn::host
