@@ -62,8 +62,12 @@ TEST_F(ColorUtilitiesTest, ContrastAndGammaPerChannel) {
         // With contrast 1 the curve is x^(-ln 2 / ln bias).
         {"bias 0 and 1 act as their limits", vec(0.5f, 0.5f, 0.5f), vec(1, 1, 1), vec(0, 1, 0.5f),
          vec(std::pow(0.5f, -std::log(2.0f) / std::log(0.00001f)), 0.0f, 0.5f)},
-        {"high dynamic range saturates at 1", vec(5, 40, 2), vec(2.5f, 0.7f, 1), vec(0.5f, 0.5f, 0.5f),
-         vec(1, 1, 1)},
+        // Far above the bias a fractional contrast has no power of 2 - t (t = 2x
+        // here) and saturates at 1; a whole one keeps the curve: 1 - 0.5 (2 - t)^c.
+        {"high dynamic range saturates at 1 under a fractional contrast", vec(5, 40, 3),
+         vec(2.5f, 0.7f, 0.5f), vec(0.5f, 0.5f, 0.5f), vec(1, 1, 1)},
+        {"a whole contrast keeps the curve above 1", vec(2, 2, 3), vec(1, 2, 3), vec(0.5f, 0.5f, 0.5f),
+         vec(2, 1 - 0.5f * 4, 1 - 0.5f * -64)},
     };
     for (const Case& c : contrasts) {
         ContrastParameters b = block<ContrastParameters>();
@@ -72,16 +76,30 @@ TEST_F(ColorUtilitiesTest, ContrastAndGammaPerChannel) {
         b.bias = c.bias;
         miVector result{};
         ASSERT_TRUE(call(createShader("keloVornContrast", b), &result));
+        SCOPED_TRACE(c.what);
         expectColour({result.x, result.y, result.z, 0}, {c.expected.x, c.expected.y, c.expected.z, 0});
     }
-    // Gamma: a gamma of 0 and channels at or below 0 pass through instead of an
-    // infinite or undefined power.
-    GammaParameters g = block<GammaParameters>();
-    g.input = vec(0.25f, 0.8f, -0.5f);
-    g.gamma = vec(0.5f, 0.0f, 2.2f);
-    miVector result{};
-    ASSERT_TRUE(call(createShader("keloVornGamma", g), &result));
-    expectColour({result.x, result.y, result.z, 0}, {0.0625f, 0.8f, -0.5f, 0});
+    // Gamma x^(1 / g): only a channel whose power is infinite or undefined passes through.
+    struct GammaCase {
+        const char* what;
+        miVector input, gamma;
+        miVector expected;
+    };
+    const GammaCase gammas[] = {
+        {"whole powers of negative channels", vec(0.25f, -0.5f, -0.5f), vec(0.5f, 0.5f, 1.0f / 3.0f),
+         vec(0.0625f, 0.25f, -0.125f)},
+        {"gamma 0 takes channels below 1 to 0", vec(0.8f, 1, 0), vec(0, 0, 0), vec(0, 1, 0)},
+        {"undefined or infinite powers pass through", vec(-0.5f, 2, 0), vec(2.2f, 0, -1), vec(-0.5f, 2, 0)},
+    };
+    for (const GammaCase& c : gammas) {
+        GammaParameters g = block<GammaParameters>();
+        g.input = c.input;
+        g.gamma = c.gamma;
+        miVector result{};
+        ASSERT_TRUE(call(createShader("keloVornGamma", g), &result));
+        SCOPED_TRACE(c.what);
+        expectColour({result.x, result.y, result.z, 0}, {c.expected.x, c.expected.y, c.expected.z, 0});
+    }
 }
 
 TEST_F(ColorUtilitiesTest, HsvConversionsAndLuminance) {

@@ -184,6 +184,42 @@ TEST(Geometry, AJointOfTwoStrandSegmentsIsTheLowerSegment) {
     }
 }
 
+// A ray leaving a strand passes over the segment it leaves and, at a joint,
+// the neighbour there; the rest of the strand and other strands still occlude.
+TEST(Geometry, ARayLeavingAStrandPassesOverItsOwnSegmentsOnly) {
+    Strands strands;
+    // Strand 0 along x at (y, z) = (0, -3), radius 0.2, two segments; strand 1
+    // parallel to it at (-1, -2).
+    strands.points = {{-1, 0, -3}, {0, 0, -3}, {1, 0, -3}, {-1, -1, -2}, {1, -1, -2}};
+    strands.firstPoint = {0, 3, 5};
+    strands.width = 0.4;
+    SceneGeometry scene;
+    const uint32_t shape = scene.addStrands(strands);
+    scene.build();
+    struct Case {
+        const char* what;
+        Vec3 origin, direction;
+        uint32_t startSegment;
+        bool occluded;
+    };
+    const Vec3 steep{0, -1, 0.2}; // through the strand's own axis, missing strand 1
+    const Case cases[] = {
+        {"its own segment", {0.5, 0.1, -3}, steep, 1, false},
+        {"the neighbour at the joint", {0.05, 0.1, -3}, steep, 0, false},
+        {"the neighbour away from the joint", {-0.5, 0.1, -3}, {1, -0.1, 0}, 0, true},
+        {"another strand", {0.5, 0.1, -3}, {0, -1, 1}, 1, true},
+    };
+    for (const Case& c : cases) {
+        Ray ray = rayFrom(c.origin, c.direction);
+        EXPECT_TRUE(scene.occluded(ray)) << c.what << ": the ribbon meets a ray from its own surface";
+        ray.start = {shape, c.startSegment};
+        EXPECT_EQ(scene.occluded(ray), c.occluded) << c.what;
+        std::vector<Hit> hits;
+        scene.hitsAlong(ray, everyRay, hits);
+        EXPECT_EQ(!hits.empty(), c.occluded) << c.what;
+    }
+}
+
 TEST(Geometry, InvisibleShapesAndTheRayRangeAreRespected) {
     SceneGeometry scene;
     scene.addSphere({{0, 0, -3}, 1}, 1u);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -46,6 +47,81 @@ TEST(HairRender, TheStrandsPassesRecombineIntoTheBeauty) {
     }
     EXPECT_EQ(mismatches, 0);
     EXPECT_GT(strandPixels, image.width * image.height / 20);
+}
+
+// Strands of width 0.4 along x, seen straight on from +z, under a directional
+// light 24 degrees from their side (from above, tilted towards the view), with
+// ray-traced shadows; a Lambert material, opaque to shadow rays.
+std::string strandsScene(const std::string& strands) {
+    return R"({
+  "options": {"samplesPerPixel": 1, "threads": 2, "stateShaders": ["frameBufferState"]},
+  "camera": {
+    "resolution": [64, 32], "projection": "orthographic", "aperture": 4,
+    "transform": {"lookAt": {"from": [0, 0, 5], "to": [0, 0, 0], "up": [0, 1, 0]}},
+    "frameBuffers": [
+      {"frameBuffer": "beauty", "passType": 0, "includeShadows": true},
+      {"frameBuffer": "shadow", "passType": 12, "includeShadows": true},
+      {"frameBuffer": "beautyNoShadow", "passType": 34}
+    ]
+  },
+  "shaders": [
+    {"name": "frameBufferState", "shader": "keloFrameBufferState"},
+    {"name": "white", "shader": "keloVornLambert",
+     "parameters": {"writeOperation": 1, "color": [1, 1, 1], "matteOpacityMode": 1, "matteOpacity": 1,
+                    "diffuse": 1, "refractiveIndex": 1}},
+    {"name": "whiteEngine", "shader": "keloVornShadingEngine", "parameters": {"surfaceShader": {"connect": "white"}}},
+    {"name": "sunLight", "shader": "keloVornDirectionalLight",
+     "parameters": {"colour": [1, 1, 1], "intensity": 1, "emitDiffuse": true, "emitSpecular": true,
+                    "useRayTraceShadows": true, "shadowColour": [0, 0, 0], "shadowRays": 1, "rayDepthLimit": 4}}
+  ],
+  "materials": [{"name": "whiteMaterial", "shader": "whiteEngine"}],
+  "lights": [{"name": "sun", "shader": "sunLight", "kind": "directional",
+              "transform": {"lookAt": {"from": [0, 9.135, 4.067], "to": [0, 0, 0], "up": [0, 0, -1]}}}],
+  "objects": [
+    {"name": "strands", "material": "whiteMaterial", "strands": {"width": 0.4, "strands": [)" +
+           strands + "]}}\n  ]\n}";
+}
+
+// A shadow ray from a strand leaves the strand it starts on: a lone strand
+// has no shadow on its far half, while a strand between it and the light
+// still shadows it, and it keeps the shadow invariant.
+TEST(HairRender, AStrandDoesNotShadowItselfButOtherStrandsShadowIt) {
+    const std::string lower = R"({"points": [[-1.5, -0.5, 0], [0, -0.5, 0], [1.5, -0.5, 0]]})";
+    // Between the lower strand's left half and the light.
+    const std::string above = R"({"points": [[-1.5, 1.75, 1], [-0.2, 1.75, 1]]})";
+    struct Case {
+        const char* what;
+        std::string strands;
+        bool shadowed;
+    };
+    const Case cases[] = {{"a lone strand", lower, false},
+                          {"a strand under another", lower + ", " + above, true}};
+    for (const Case& c : cases) {
+        ScratchDirectory scratch;
+        const vorn::test::RenderedScene rendered = vorn::test::renderSceneFile(
+            scratch, scratch.write("scene.json", strandsScene(c.strands)), "scene");
+        ASSERT_TRUE(rendered.ok) << c.what;
+        const ExrReadback& image = rendered.image;
+        int lowerPixels = 0;
+        int shadowed = 0;
+        int mismatches = 0;
+        for (int y = image.height / 2; y < image.height; ++y) { // the lower strand's rows
+            for (int x = 0; x < image.width; ++x) {
+                const float lit = image.at("beautyNoShadow.G", x, y);
+                const float beauty = image.at("beauty.G", x, y);
+                lowerPixels += lit > 0.0f;
+                shadowed += beauty < lit - 1e-4f;
+                mismatches += std::fabs(image.at("shadow.G", x, y) - (lit - beauty)) > 1e-4f;
+            }
+        }
+        EXPECT_GT(lowerPixels, 100) << c.what;
+        EXPECT_EQ(mismatches, 0) << c.what;
+        if (c.shadowed) {
+            EXPECT_GT(shadowed, 20) << c.what;
+        } else {
+            EXPECT_EQ(shadowed, 0) << c.what;
+        }
+    }
 }
 
 } // namespace

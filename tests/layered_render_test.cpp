@@ -129,4 +129,60 @@ TEST(LayeredRender, HalfCoveringLayersCompositeEveryPassRecord) {
     }
 }
 
+// Two squares side by side, each seen by one pixel, whose surface colour is a
+// colour utility's result: gamma on the left, contrast on the right.
+const char* const utilityScene = R"({
+  "options": {"samplesPerPixel": 1, "threads": 1, "stateShaders": ["frameBufferState"]},
+  "camera": {
+    "resolution": [2, 1], "projection": "orthographic", "aperture": 2,
+    "transform": {"lookAt": {"from": [0, 0, 5], "to": [0, 0, 0], "up": [0, 1, 0]}},
+    "frameBuffers": [{"frameBuffer": "beauty", "passType": 0}]
+  },
+  "shaders": [
+    {"name": "frameBufferState", "shader": "keloFrameBufferState"},
+    {"name": "gamma", "shader": "keloVornGamma", "parameters": {"input": [-0.5, 0.25, 2], "gamma": [0.5, 0.5, 0]}},
+    {"name": "contrast", "shader": "keloVornContrast",
+     "parameters": {"input": [2, 2, 3], "contrast": [1, 2, 0.5], "bias": [0.5, 0.5, 0.5]}},
+    {"name": "gammaSurface", "shader": "keloVornSurfaceShader",
+     "parameters": {"writeOperation": 1, "color": {"connect": "gamma"}, "matteOpacity": [1, 1, 1, 1], "opacity": [1, 1, 1, 1]}},
+    {"name": "contrastSurface", "shader": "keloVornSurfaceShader",
+     "parameters": {"writeOperation": 1, "color": {"connect": "contrast"}, "matteOpacity": [1, 1, 1, 1], "opacity": [1, 1, 1, 1]}},
+    {"name": "gammaEngine", "shader": "keloVornShadingEngine", "parameters": {"surfaceShader": {"connect": "gammaSurface"}}},
+    {"name": "contrastEngine", "shader": "keloVornShadingEngine", "parameters": {"surfaceShader": {"connect": "contrastSurface"}}}
+  ],
+  "materials": [{"name": "gammaMaterial", "shader": "gammaEngine"}, {"name": "contrastMaterial", "shader": "contrastEngine"}],
+  "objects": [
+    {"name": "left", "mesh": {"positions": [[-1, -1, 0], [0, -1, 0], [0, 1, 0], [-1, 1, 0]], "triangles": [[0, 1, 2], [0, 2, 3]]},
+     "material": "gammaMaterial"},
+    {"name": "right", "mesh": {"positions": [[0, -1, 0], [1, -1, 0], [1, 1, 0], [0, 1, 0]], "triangles": [[0, 1, 2], [0, 2, 3]]},
+     "material": "contrastMaterial"}
+  ]
+})";
+
+// Gamma x^(1 / g) and contrast (bias 0.5: t = 2x, above 1 the curve is
+// 1 - 0.5 (2 - t)^c) keep every finite result, negative channels and high
+// dynamic range included; only a result that is not a number or infinite is
+// replaced (gamma: the input; contrast: saturated at 1).
+TEST(LayeredRender, ColourUtilitiesKeepEveryFiniteResult) {
+    const ExrReadback image = renderScene(utilityScene);
+    ASSERT_EQ(image.width, 2);
+    struct Case {
+        const char* what;
+        int x;
+        const char* channel;
+        float expected;
+    };
+    const Case cases[] = {
+        {"gamma 0.5 of -0.5", 0, ".R", 0.25f},      {"gamma 0.5 of 0.25", 0, ".G", 0.0625f},
+        {"gamma 0 of 2 (infinite)", 0, ".B", 2.0f}, {"contrast 1 of 2", 1, ".R", 2.0f},
+        {"contrast 2 of 2", 1, ".G", -1.0f},        {"contrast 0.5 of 3 (not a number)", 1, ".B", 1.0f},
+    };
+    for (const Case& c : cases) {
+        for (const char* layer : {"rgba", "beauty"}) {
+            EXPECT_NEAR(image.at(std::string(layer) + c.channel, c.x, 0), c.expected, 1e-6f)
+                << c.what << " in " << layer;
+        }
+    }
+}
+
 } // namespace

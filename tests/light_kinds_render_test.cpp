@@ -166,6 +166,76 @@ TEST(LightKindsRender, ASpotsLitDiscHasTheRadiusTheConeAngleGives) {
     }
 }
 
+// A spot at height 3 over the origin shining along +x with a cone of 4
+// radians: it reaches 114.6 degrees from its axis, behind its own plane,
+// where the cosine c of the dropoff c^dropoff is negative. Without a penumbra
+// the inner cosine is 0, so the back half also takes the ramp
+// (c - cos 2) / (0 - cos 2).
+TEST(LightKindsRender, ASpotWiderThanAHalfSpaceLightsBehindItsPlaneWhereTheDropoffIsDefined) {
+    struct Case {
+        double dropoff;
+        bool backLit; // an even power of a negative cosine is positive; a fractional one undefined
+    };
+    const double cosOuter = std::cos(2.0);
+    for (const Case c : {Case{2.0, true}, Case{0.5, false}}) {
+        GroundView view;
+        view.lightShader = R"({"name": "lightShader", "shader": "keloVornSpotLight",
+     "parameters": {"coneAngle": 4, "dropoff": )" +
+                           std::to_string(c.dropoff) + ", " + commonLight(1.0, 1) + "}}";
+        view.light = R"({"name": "light", "shader": "lightShader", "kind": "spot",
+     "transform": {"rotate": [0, -90, 0], "translate": [0, 3, 0]}})";
+        const RenderedImage rendered = renderSceneText(groundScene(view));
+        ASSERT_TRUE(rendered.ok);
+        const ExrReadback& image = rendered.image;
+        int backLit = 0;
+        for (int px = 0; px < view.width / 2; ++px) {
+            // The ground point behind the spot and its mirror image in front.
+            const GroundPoint p = groundPoint(view, px, 4);
+            const double cosine = p.x / std::sqrt(p.x * p.x + 9.0 + p.z * p.z);
+            const float back = diffuseAt(image, px, 4);
+            const float front = diffuseAt(image, view.width - 1 - px, 4);
+            ASSERT_TRUE(std::isfinite(back)) << px;
+            EXPECT_GT(front, 0.0f) << px;
+            const bool inCone = cosine >= cosOuter;
+            const double ramp = inCone && c.backLit ? (cosine - cosOuter) / -cosOuter : 0.0;
+            EXPECT_NEAR(back, front * ramp, 2e-5) << c.dropoff << " at " << px;
+            backLit += back > 0.0f;
+        }
+        EXPECT_EQ(backLit > 0, c.backLit) << c.dropoff;
+    }
+}
+
+// The point light's light fog of type 2 softens t = d / (r^2 + r - d^2) to
+// (1 - (1 - t)^(1 / (decayRate + 2)))^2: defined for every decayRate but -2,
+// where t is kept. The eye rays are 5 long (d = 2.5) and the fog radius 3.
+TEST(LightKindsRender, ThePointLightsFogOfType2IsSoftenedForEveryDecayRateButMinus2) {
+    const double t = 2.5 / (3.0 * 3.0 + 3.0 - 2.5 * 2.5);
+    const auto softened = [&](int order) {
+        const double s = 1.0 - std::pow(1.0 - t, 1.0 / order);
+        return s * s;
+    };
+    struct Case {
+        int decayRate;
+        double falloff;
+    };
+    for (const Case c : {Case{0, softened(2)}, Case{-3, softened(-1)}, Case{-4, softened(-2)}, Case{-2, t}}) {
+        GroundView view;
+        view.width = 8;
+        view.height = 2;
+        view.lightShader = R"({"name": "lightShader", "shader": "keloVornPointLight",
+     "parameters": {"fogRadius": 3, "fogType": 2, "fogIntensity": 1, "decayRate": )" +
+                           std::to_string(c.decayRate) + ", " + commonLight(2.0, 1) + "}}";
+        view.light = lightAbove("point", 1.0);
+        view.extraShaders = R"(,
+    {"name": "fog", "shader": "lightFog", "parameters": {"density": 0.5}})";
+        view.cameraVolume = "fog";
+        const RenderedImage rendered = renderSceneText(groundScene(view));
+        ASSERT_TRUE(rendered.ok);
+        const float fog = rendered.image.at("rgba.G", 4, 1) - rendered.image.at("beauty.G", 4, 1);
+        EXPECT_NEAR(fog, 0.5 * 2.0 * c.falloff, 1e-5) << "decayRate " << c.decayRate;
+    }
+}
+
 // A sphere volume light with a constant colour ramp.
 std::string volumeLightShader(double fogIntensity) {
     return R"({"name": "lightShader", "shader": "keloVornVolumeLight",

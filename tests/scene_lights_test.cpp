@@ -4,6 +4,7 @@
 // side of an area shape, and bad parameters that must stay finite.
 #include "kelo/keloLightLoop.h"
 #include "light_records_fixture.h"
+#include "shaders/keloAreaLightNormal.h"
 #include "shaders/keloVornAreaLight.h"
 #include "shaders/keloVornPointLight.h"
 #include "shaders/keloVornShapeLight.h"
@@ -421,6 +422,9 @@ TEST_F(SceneLightTest, TheAreaLightKeepsItsSquareFromInstanceInitToExit) {
     expectRgb({data->corner[0].x, data->corner[0].y, data->corner[0].z, 0}, {1, 1, 0, 0}, "corner 0");
     expectRgb({data->corner[2].x, data->corner[2].y, data->corner[2].z, 0}, {-1, -1, 0, 0}, "corner 2");
     expectRgb({data->normal.x, data->normal.y, data->normal.z, 0}, {0, 0, -1, 0}, "normal");
+    miVector normal{2, 2, 2};
+    kelo::getAreaLightNormal(&normal, *data);
+    EXPECT_TRUE(normal.x == data->normal.x && normal.y == data->normal.y && normal.z == data->normal.z);
     struct Case {
         miVector point;
         bool lit;
@@ -569,7 +573,7 @@ TEST_F(VolumeLightTest, TheShapesColourAndDirectThePointsInsideThem) {
         miVector point; // light space
         bool lit;
         miScalar green;
-        miVector direction; // the state's direction afterwards, for a lit point
+        miVector direction; // the state's direction afterwards; none: not checked
         miScalar arc = 360.0f;
         miScalar coneEndRadius = 1.0f;
     };
@@ -578,7 +582,9 @@ TEST_F(VolumeLightTest, TheShapesColourAndDirectThePointsInsideThem) {
         {"sphere centre", sphere, 0, {0, 0, 0}, true, 1.0f, down},
         {"sphere below the centre", sphere, 0, {0, -0.5f, 0}, true, 0.5f, down},
         {"sphere, towards the centre", sphere, 1, {0, -0.5f, 0}, true, 0.5f, {0, 1, 0}},
-        {"beside the sphere", sphere, 0, {0.8f, 0, 0.8f}, true, 0.0f, {}},
+        // Outside the sphere the light is black but still shines away from the centre.
+        {"beside the sphere", sphere, 0, {0.8f, 0, 0.8f}, true, 0.0f, {0.70710678f, 0, 0.70710678f}},
+        {"beside the sphere, along the axis", sphere, 2, {0.8f, 0, 0.8f}, true, 0.0f, down},
         {"box centre", box, 2, {0, 0, 0}, true, 1.0f, down},
         {"box near a face", box, 0, {0.999f, 0, 0}, true, 0.0f, {}},
         {"cylinder", cylinder, 2, {0.5f, 0.5f, 0}, true, 0.25f, down},
@@ -608,6 +614,10 @@ TEST_F(VolumeLightTest, TheShapesColourAndDirectThePointsInsideThem) {
         EXPECT_TRUE(finite(result)) << c.what;
         EXPECT_NEAR(result.g, c.green, 2e-3f) << c.what;
         if (c.green > 0.0f) {
+            // The colour ramp's alpha is 1; the penumbra scales only red, green and blue.
+            EXPECT_EQ(result.a, 1.0f) << c.what;
+        }
+        if (c.direction.x != 0.0f || c.direction.y != 0.0f || c.direction.z != 0.0f) {
             expectRgb({light()->dir.x, light()->dir.y, light()->dir.z, 0},
                       {c.direction.x, c.direction.y, c.direction.z, 0}, c.what, 1e-5f);
             EXPECT_NEAR(light()->dot_nd, -c.direction.y, 1e-5f) << c.what;

@@ -123,6 +123,33 @@ TEST(AnisotropicReflectance, DegenerateInputsGiveNoHighlightRatherThanNaN) {
     }
 }
 
+// The correlation lengths enter squared (slope terms, diffraction exponent) or
+// as their product (the diffraction area): flipping both signs changes
+// nothing, flipping one makes the diffraction term negative and so no highlight.
+TEST(AnisotropicReflectance, NegativeCorrelationLengthsActThroughTheirSquaresAndProduct) {
+    const miVector N{0, 0, 1};
+    AnisotropicFrame frame;
+    frame.U = {1, 0, 0};
+    frame.V = {0, 1, 0};
+    frame.cosThetaR = 0.8f;
+    frame.thetaR = std::acos(0.8f);
+    frame.phiR = 0.3f;
+    const miVector L{0.6f, 0.0f, 0.8f};
+    const AnisotropicSurface positive{0.5f, 0.8f, 0.01f, 2.25f};
+    const AnisotropicSurface bothNegative{-0.5f, -0.8f, 0.01f, 2.25f};
+    const AnisotropicSurface oneNegative{-0.5f, 0.8f, 0.01f, 2.25f};
+    const miScalar highlight = kelo::anisotropicHighlight(0.8f, L, N, frame, positive);
+    ASSERT_GT(highlight, 0.0f);
+    EXPECT_EQ(kelo::anisotropicHighlight(0.8f, L, N, frame, bothNegative), highlight);
+    EXPECT_EQ(kelo::anisotropicHighlight(0.8f, L, N, frame, oneNegative), 0.0f);
+    const miScalar weight = kelo::anisotropicReflectionWeight(0.8f, 0.3f, frame.thetaR, positive);
+    ASSERT_GT(weight, 0.0f);
+    for (const AnisotropicSurface& s : {bothNegative, oneNegative}) {
+        EXPECT_EQ(kelo::anisotropicReflectionWeight(0.8f, 0.3f, frame.thetaR, s), weight)
+            << s.tauU << ", " << s.tauV;
+    }
+}
+
 // With equal correlation lengths the reflection weight's slope term vanishes at
 // 45 degrees, so its shadowing is 1; beyond 90 degrees there is no weight.
 TEST(AnisotropicReflectance, TheReflectionWeightAtFortyFiveDegreesIsUnshadowed) {

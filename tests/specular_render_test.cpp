@@ -140,6 +140,46 @@ TEST(SpecularRender, APhongHighlightPeaksWhereTheNormalBisectsLightAndView) {
     EXPECT_NEAR(peakY, row, 1.0);
 }
 
+// The Phong scene's sphere as a brushed anisotropic surface with the given
+// correlation lengths.
+std::string anisotropicScene(double tauU, double tauV) {
+    std::string scene = phongPeakScene;
+    const std::string phong = R"({"name": "phong", "shader": "keloVornPhong",)";
+    const std::string brushed = R"({"name": "phong", "shader": "keloVornAnisotropic",
+     "parameters": {"writeOperation": 1, "color": [0.5, 0.5, 0.5], "matteOpacityMode": 1, "matteOpacity": 1,
+                    "diffuse": 0.8, "refractiveIndex": 1, "specularColor": [1, 1, 1], "surfaceRoughness": 0.1,
+                    "fresnelIndex": 8, "correlationLengthU": )" +
+                                std::to_string(tauU) + R"(, "correlationLengthV": )" + std::to_string(tauV) +
+                                "}},";
+    const size_t from = scene.find(phong);
+    const size_t to = scene.find("\n", scene.find("cosinePower", from));
+    return scene.replace(from, to - from, brushed);
+}
+
+// The highlight's formulas take the correlation lengths squared or as their
+// product: lengths of both signs flipped give the same highlight, one flipped
+// a negative diffraction term and so no highlight.
+TEST(SpecularRender, NegativeCorrelationLengthsActThroughTheirSquaresAndProduct) {
+    ScratchDirectory scratch;
+    const Rendered positive = renderText(scratch, anisotropicScene(2.0, 12.0));
+    ASSERT_TRUE(positive.ok);
+    ASSERT_GT(largest(positive.image, "specular.R"), 0.01f);
+    struct Case {
+        double tauU, tauV;
+        bool highlight;
+    };
+    for (const Case c : {Case{-2.0, -12.0, true}, Case{-2.0, 12.0, false}}) {
+        ScratchDirectory other;
+        const Rendered rendered = renderText(other, anisotropicScene(c.tauU, c.tauV));
+        ASSERT_TRUE(rendered.ok);
+        const std::vector<float>& expected = positive.image.pixels.at("specular.R");
+        const std::vector<float>& actual = rendered.image.pixels.at("specular.R");
+        for (size_t k = 0; k < actual.size(); ++k) {
+            ASSERT_EQ(actual[k], c.highlight ? expected[k] : 0.0f) << c.tauU << ", " << c.tauV << " at " << k;
+        }
+    }
+}
+
 // An orthographic view from (0, 4, 8) onto a mirror-like Blinn floor under a
 // red Lambert sphere centred at (0, 1.2, 0), with nothing around to reflect.
 const char* const mirrorFloorScene = R"({

@@ -23,8 +23,10 @@ constexpr miScalar largeCotangent = 1e7f;
 // Keeps the geometric term finite at grazing light and view.
 constexpr miScalar smallestCosineProduct = 1e-6f;
 
+// A length of 0 divides the slope terms by 0; a negative one only changes
+// signs in products that the formulas square or multiply out.
 bool hasCorrelation(const kelo::AnisotropicSurface& s) {
-    return s.tauU > 0.0f && s.tauV > 0.0f && std::isfinite(s.tauU) && std::isfinite(s.tauV);
+    return s.tauU != 0.0f && s.tauV != 0.0f && std::isfinite(s.tauU) && std::isfinite(s.tauV);
 }
 
 miScalar cotangent(miScalar theta) {

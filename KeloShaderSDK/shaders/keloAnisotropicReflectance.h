@@ -39,7 +39,7 @@ miScalar fresnelReflectance(miScalar c, miScalar n2);
 
 // The highlight for light direction L (dotNL = N . L > 0) before the ray
 // type's factor; 0 for a non-positive or undefined value and for a surface
-// without positive correlation lengths.
+// with a correlation length of 0.
 miScalar anisotropicHighlight(miScalar dotNL, const miVector& L, const miVector& N,
                               const AnisotropicFrame& frame, const AnisotropicSurface& surface);
 
@@ -49,8 +49,8 @@ miScalar anisotropicDiffraction(miScalar thetaI, miScalar phiI, miScalar thetaR,
                                 const AnisotropicSurface& surface);
 
 // The weight of a mirror reflection towards a viewer at (cosine c, phi,
-// theta); 0 outside [0, pi / 2] and for a surface without positive
-// correlation lengths.
+// theta); 0 outside [0, pi / 2] and for a surface with a correlation length
+// of 0.
 miScalar anisotropicReflectionWeight(miScalar c, miScalar phi, miScalar theta,
                                      const AnisotropicSurface& surface);
 

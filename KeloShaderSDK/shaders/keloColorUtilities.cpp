@@ -46,6 +46,11 @@ void storeResult(miScalar* result, const ColorOperationRecord& record) {
     *result = record.outputColor.r;
 }
 
+// The value, or the fallback where the value is infinite or not a number.
+miScalar finiteOr(miScalar value, miScalar fallback) {
+    return std::isfinite(value) ? value : fallback;
+}
+
 miColor vectorColor(const miVector& v) {
     return miColor{v.x, v.y, v.z, 0.0f};
 }
@@ -121,9 +126,9 @@ class ContrastComputation : public UtilityComputation {
         if (t <= 1.0f) {
             return 0.5f * std::pow(t, c);
         }
-        // Inputs far above the bias (high dynamic range) saturate at 1 instead of
-        // raising a negative base to a fractional power.
-        return 1.0f - 0.5f * std::pow(std::max(2.0f - t, 0.0f), c);
+        // Far above the bias (high dynamic range) 2 - t is negative: a
+        // fractional contrast has no power of it, and the curve saturates at 1.
+        return finiteOr(1.0f - 0.5f * std::pow(2.0f - t, c), 1.0f);
     }
 
     miVector contrast{};
@@ -155,14 +160,10 @@ class GammaComputation : public UtilityComputation {
     }
 
   private:
-    // A gamma of 0 and channels of 0 or below are passed through: the power
-    // would be infinite or not a number there.
-    static miScalar channel(miScalar x, miScalar g) {
-        if (g == 0.0f || !(x > 0.0f)) {
-            return x;
-        }
-        return std::pow(x, 1.0f / g);
-    }
+    // A channel whose power is infinite or not a number (a negative channel
+    // under a fractional power, 0 under a negative one, above 1 under a gamma
+    // of 0) is passed through.
+    static miScalar channel(miScalar x, miScalar g) { return finiteOr(std::pow(x, 1.0f / g), x); }
 
     miVector gamma{};
 };

@@ -16,13 +16,15 @@ namespace {
 
 using kelo::readParameter;
 
-// 1 - (1 - t)^(1 / order), squared; t itself for an order of 0 or less.
+// 1 - (1 - t)^(1 / order), squared; t itself for an order of 0, and where a
+// negative order's power of 0 makes it infinite.
 miScalar softenedFog(miScalar t, miInteger order) {
-    if (order <= 0) {
+    if (order == 0) {
         return t;
     }
     const miScalar s = 1.0f - std::pow(1.0f - t, 1.0f / static_cast<miScalar>(order));
-    return s * s;
+    const miScalar softened = s * s;
+    return std::isfinite(softened) ? softened : t;
 }
 
 // The light fog's falloff at half the fog ray's length d within the fog radius

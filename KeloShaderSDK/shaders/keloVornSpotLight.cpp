@@ -177,8 +177,10 @@ bool sampleIntensity(miState* state, const SpotLightParameters& paras, const Spo
     intensity *= factor;
     const miScalar dropoff = readParameter(state, paras.dropoff);
     if (dropoff != 0.0f) {
-        // A cone wider than a half space reaches negative cosines: no light there.
-        intensity *= std::pow(std::max(c, 0.0f), dropoff);
+        // A cone wider than a half space reaches negative cosines, which a
+        // fractional dropoff has no power of (and a negative one none of 0): no light there.
+        const miScalar falloff = std::pow(c, dropoff);
+        intensity *= std::isfinite(falloff) ? falloff : 0.0f;
     }
     intensity = kelo::decayedIntensity(intensity, readParameter(state, paras.decayRate), d);
     return true;

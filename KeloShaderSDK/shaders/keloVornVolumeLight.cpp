@@ -104,10 +104,11 @@ bool evaluateVolumeLightShape(const VolumeRamps& ramps, const miVector& p,
     }
     case volumeSphere: {
         const miScalar r = kelo::length(p);
+        const miVector direction = settings.mode == alongAxis || r < lightNearZero ? up : -p * (1.0f / r);
         if (r > 1.0f) {
-            return outside(sample, up);
+            return outside(sample, direction);
         }
-        sample.direction = settings.mode == alongAxis || r < lightNearZero ? up : -p * (1.0f / r);
+        sample.direction = direction;
         sample.colour = ramps.colourAt(1.0f - r);
         break;
     }
@@ -117,7 +118,7 @@ bool evaluateVolumeLightShape(const VolumeRamps& ramps, const miVector& p,
             return outside(sample, beside);
         }
         sample.direction = awayFrom(p, settings.mode);
-        sample.colour = ramps.colourAt(1.0f - std::fabs(p.y)) * ramps.penumbraAt(1.0f - c);
+        sample.colour = kelo::scaledColour(ramps.colourAt(1.0f - std::fabs(p.y)), ramps.penumbraAt(1.0f - c));
         break;
     }
     case volumeCone: {
@@ -133,7 +134,7 @@ bool evaluateVolumeLightShape(const VolumeRamps& ramps, const miVector& p,
             k = kelo::length(p);
             sample.direction = k > lightNearZero ? -p * (1.0f / k) : -p;
         }
-        sample.colour = ramps.colourAt(1.0f - k) * ramps.penumbraAt(1.0f - c);
+        sample.colour = kelo::scaledColour(ramps.colourAt(1.0f - k), ramps.penumbraAt(1.0f - c));
         break;
     }
     default:

@@ -8,12 +8,25 @@
 
 namespace vorn::geometry {
 
+inline constexpr uint32_t noShape = std::numeric_limits<uint32_t>::max();
+
+// The shape and primitive (a mesh's triangle, a strand's segment) a ray
+// leaves from, when it starts on a surface.
+struct RayStart {
+    uint32_t shape = noShape;
+    uint32_t primitive = 0;
+};
+
 struct Ray {
     Vec3 origin;
     Vec3 direction; // unit length
     double tMin = 1e-4;
     double tMax = std::numeric_limits<double>::infinity();
     double time = 0; // when the ray meets the scene: moving shapes go from time 0 to time 1
+    // A ray that leaves a strand passes over the strand there: a round fibre
+    // shades itself only at its grazing edge, while the ribbon that stands in
+    // for it would shadow its own far half.
+    RayStart start{};
 };
 
 struct Hit {

@@ -413,12 +413,20 @@ bool SceneGeometry::shapeHit(uint32_t shape, uint32_t primitive, const Ray& ray,
         found = intersectTriangle(cornersAtTime(shape, primitive, ray.time), primitive, ray, hit);
         break;
     case Kind::strands:
-        found = intersectStrandSegment(strands_[entry.index], strandSegments_[entry.index][primitive],
-                                       primitive, ray, hit);
+        found = strandHit(shape, primitive, ray, hit);
         break;
     }
     hit.shape = shape;
     return found;
+}
+
+bool SceneGeometry::strandHit(uint32_t shape, uint32_t segment, const Ray& ray, Hit& hit) const {
+    const uint32_t index = shapes_[shape].index;
+    const std::vector<StrandSegment>& segments = strandSegments_[index];
+    const bool leaving =
+        ray.start.shape == shape && ray.start.primitive < segments.size() &&
+        leavesStrandSegment(strands_[index], segments[ray.start.primitive], segments[segment], ray.origin);
+    return !leaving && intersectStrandSegment(strands_[index], segments[segment], segment, ray, hit);
 }
 
 bool SceneGeometry::intersect(const Ray& ray, Hit& hit, RayMask mask) const {

@@ -88,6 +88,8 @@ class SceneGeometry {
     RTCGeometry embreeGeometry(RTCDevice device, uint32_t shape) const;
     // The shape's hit in double precision, where it is at the ray's time.
     bool shapeHit(uint32_t shape, uint32_t primitive, const Ray& ray, Hit& hit) const;
+    // A strand segment's hit, unless the ray leaves the strand there.
+    bool strandHit(uint32_t shape, uint32_t segment, const Ray& ray, Hit& hit) const;
     // The bounds of a primitive of our own: a strand segment's, a sphere's or a
     // plane's over its whole movement.
     Bounds primitiveBounds(uint32_t shape, uint32_t primitive) const;

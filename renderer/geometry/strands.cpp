@@ -61,6 +61,21 @@ bool intersectStrandSegment(const Strands& strands, const StrandSegment& segment
     return true;
 }
 
+bool leavesStrandSegment(const Strands& strands, const StrandSegment& start, const StrandSegment& segment,
+                         const Vec3& origin) {
+    const uint32_t apart =
+        segment.first > start.first ? segment.first - start.first : start.first - segment.first;
+    if (segment.strand != start.strand || apart > 1) {
+        return false;
+    }
+    const Vec3 a = strands.points[segment.first];
+    const Vec3 axis = strands.points[segment.first + 1] - a;
+    const double lengthSquared = dot(axis, axis);
+    const double v = lengthSquared > 0 ? std::clamp(dot(origin - a, axis) / lengthSquared, 0.0, 1.0) : 0.0;
+    const Vec3 offset = origin - (a + axis * v);
+    return dot(offset, offset) <= strands.width * strands.width;
+}
+
 Bounds boundsOf(const Strands& strands, const StrandSegment& segment) {
     const double r = strands.width * 0.5;
     const Vec3 grow{r, r, r};

@@ -35,6 +35,12 @@ std::vector<StrandSegment> segmentsOf(const Strands& strands);
 
 bool intersectStrandSegment(const Strands& strands, const StrandSegment& segment, uint32_t index,
                             const Ray& ray, Hit& hit);
+// Whether a ray from `origin`, leaving segment `start`, passes over `segment`:
+// the start segment and its neighbours on the same strand wherever their axis
+// lies within the strand's width of the origin (the neighbours thus only at
+// the joint the origin is next to).
+bool leavesStrandSegment(const Strands& strands, const StrandSegment& start, const StrandSegment& segment,
+                         const Vec3& origin);
 Bounds boundsOf(const Strands& strands, const StrandSegment& segment);
 
 } // namespace vorn::geometry

@@ -99,6 +99,7 @@ int strandTextures(const geometry::SceneGeometry& shapes, const geometry::Hit& h
 
 int fillRecord(const TracedScene& scene, const geometry::Hit& hit, const TracedObject& object,
                miRayHit& record) {
+    record.shape = hit.shape;
     record.textures[0] = toMiVector(hit.uv);
     record.hasTriangle = false;
     if (scene.geometry().kind(hit.shape) == geometry::SceneGeometry::Kind::strands) {

@@ -6,6 +6,7 @@
 #include "vorn/mi_types.h"
 
 struct miRayHit {
+    uint32_t shape = 0xffffffffu;     // the hit shape of the scene's geometry; none before a hit
     miVector textures[4] = {};        // texture spaces (miState::texList): 0, or a strand's vectors
     miVector derivatives[2] = {};     // dPdu, dPdv in internal space (miState::derivs)
     bool hasTriangle = false;         // a mesh was hit: the vertex vectors below are set

@@ -42,11 +42,15 @@ const miState* lightStateOf(const miState* state) {
     return nullptr;
 }
 
-// The ray from `from` towards the light of the light state.
-geometry::Ray rayTowardsLight(const TracedScene& scene, const miState& light, const miVector& from) {
+// The ray from the state's point towards the light of the light state,
+// leaving the surface the state's hit lies on.
+geometry::Ray rayTowardsLight(const TracedScene& scene, const miState& light, const miState& from) {
     geometry::Ray ray;
-    ray.origin = toVec3(from);
+    ray.origin = toVec3(from.point);
     ray.time = light.time;
+    if (from.hit != nullptr) {
+        ray.start = {from.hit->shape, from.primitiveIndex};
+    }
     const TracedLight* traced = scene.light(light.lightInstance);
     if (traced != nullptr && traced->light->kind == 1) {
         ray.direction = geometry::normalize(-toVec3(light.dir));
@@ -76,9 +80,9 @@ bool passOccluder(RenderThread& thread, miState* from, const miState& light, con
 }
 
 // The first occluder beyond `from` only; its shadow shader continues the segments.
-miBoolean traceSegment(miColor* result, miState* from, const miState& light, const miVector& start) {
+miBoolean traceSegment(miColor* result, miState* from, const miState& light) {
     RenderThread& thread = *renderThreadOf(from);
-    const geometry::Ray ray = rayTowardsLight(thread.scene(), light, start);
+    const geometry::Ray ray = rayTowardsLight(thread.scene(), light, *from);
     geometry::Hit hit;
     if (thread.scene().intersect(ray, RayClass::shadow, hit) &&
         !passOccluder(thread, from, light, ray, hit, result)) {
@@ -91,7 +95,7 @@ miBoolean traceSegment(miColor* result, miState* from, const miState& light, con
 // the surface offset of the one before is the same surface and is passed over.
 miBoolean traceAllOccluders(miColor* result, miState* from, const miState& light) {
     RenderThread& thread = *renderThreadOf(from);
-    const geometry::Ray ray = rayTowardsLight(thread.scene(), light, from->point);
+    const geometry::Ray ray = rayTowardsLight(thread.scene(), light, *from);
     std::vector<geometry::Hit> hits;
     thread.scene().hitsAlong(ray, RayClass::shadow, hits);
     double passed = ray.tMin;
@@ -129,7 +133,7 @@ miBoolean traceSceneShadow(miColor* result, miState* state) {
         return miTRUE;
     }
     if (state->options->shadow == segmentMode) {
-        return traceSegment(result, state, *light, state->point);
+        return traceSegment(result, state, *light);
     }
     return traceAllOccluders(result, state, *light);
 }
@@ -142,7 +146,7 @@ miBoolean traceSceneShadowSegment(miColor* result, miState* state) {
     if (shadowsOff(state)) {
         return miTRUE;
     }
-    return traceSegment(result, state, *light, state->point);
+    return traceSegment(result, state, *light);
 }
 
 } // namespace vorn::host
