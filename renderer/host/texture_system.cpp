@@ -2,7 +2,6 @@
 
 #include <OpenImageIO/imageio.h>
 #include <OpenImageIO/texture.h>
-#include <memory>
 
 namespace vorn::host {
 
@@ -12,13 +11,12 @@ namespace {
 constexpr float cacheMegabytes = 512.0f;
 constexpr int tileSize = 64;
 
-struct SystemDeleter {
-    void operator()(OIIO::TextureSystem* system) const { OIIO::TextureSystem::destroy(system); }
-};
-
+// Made on first use and kept for the life of the process: the image library's
+// own destroy deletes the system through the wrong type, and everything it holds
+// goes with the process.
 OIIO::TextureSystem& textureSystem() {
-    static const std::unique_ptr<OIIO::TextureSystem, SystemDeleter> system = [] {
-        std::unique_ptr<OIIO::TextureSystem, SystemDeleter> made(OIIO::TextureSystem::create(false));
+    static OIIO::TextureSystem* const system = [] {
+        OIIO::TextureSystem* made = OIIO::TextureSystem::create(false);
         made->attribute("max_memory_MB", cacheMegabytes);
         made->attribute("autotile", tileSize);
         made->attribute("automip", 1);
