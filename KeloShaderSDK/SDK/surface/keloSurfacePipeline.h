@@ -399,8 +399,8 @@ template <typename S> class SurfaceSample {
     }
 
     // The components, the glow, the facing ratio and the ambient term; then
-    // the beauty's share that does not come from the lights, where the
-    // incandescence and the ambient term are not dimmed by transparency.
+    // the beauty's share that does not come from the lights, dimmed by the
+    // transparency as in the composed colour except for the incandescence.
     void writeLatePasses(const AfterLightComponents& after) {
         if (!writesPasses_ || matteMode_ == 0) {
             return;
@@ -414,7 +414,7 @@ template <typename S> class SurfaceSample {
         writeScalar(PASS_FACING_RATIO, -dotND_ < 0.0f ? 1.0f : 1.0f + dotND_, false);
         writeOpaque(PASS_AMBIENT, ambientBase_, false);
         miColor beauty =
-            dimmedBy(after.irradiance + after.scatter, transparency_) + after.incandescence + ambientBase_;
+            dimmedBy(after.irradiance + after.scatter + ambientBase_, transparency_) + after.incandescence;
         custom_.finalColor(state_, paras_, helper_, &beauty);
         if (hide_ == 0) {
             writeOpaque(PASS_BEAUTY, beauty, false);
