@@ -58,8 +58,8 @@ inline RenderedScene renderSceneFile(const ScratchDirectory& scratch, const std:
     return rendered;
 }
 
-// The text of a scene file with each edit's first text replaced by its second;
-// an edit whose text the file lacks fails the test.
+// The text of a scene file with every place of each edit's first text
+// replaced by its second; an edit whose text the file lacks fails the test.
 inline std::string editedScene(const std::string& file,
                                const std::vector<std::pair<std::string, std::string>>& edits) {
     std::ifstream in(file);
@@ -67,12 +67,13 @@ inline std::string editedScene(const std::string& file,
     text << in.rdbuf();
     std::string scene = text.str();
     for (const auto& [from, to] : edits) {
-        const size_t at = scene.find(from);
+        size_t at = scene.find(from);
         if (at == std::string::npos) {
             ADD_FAILURE() << file << " has no " << from;
-            continue;
         }
-        scene.replace(at, from.size(), to);
+        for (; at != std::string::npos; at = scene.find(from, at + to.size())) {
+            scene.replace(at, from.size(), to);
+        }
     }
     return scene;
 }
