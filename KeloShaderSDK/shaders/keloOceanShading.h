@@ -321,8 +321,8 @@ template <typename P, typename R, typename Helper> class OceanShaderCustomCompon
     }
 
     // The beauty passes are composited as the result's colour was: what this
-    // surface wrote before is kept by the foam's kept share, and the last
-    // writes add the foam.
+    // surface wrote before, and the shadow it took, is kept by the foam's kept
+    // share, and the last writes add the foam.
     void finalColor(miState* state, const P*, const Helper& helper, miColor* colour) {
         const miScalar foam = helper.foamAmount();
         if (!(foam > 0.0f)) {
@@ -330,7 +330,8 @@ template <typename P, typename R, typename Helper> class OceanShaderCustomCompon
         }
         const kelo::SurfaceFrameBuffers buffers = kelo::surfaceFrameBuffers(state);
         if (buffers.count > 0) {
-            kelo::scaleBeautyPasses(state, buffers.records, buffers.table, kelo::oceanFoamCover(foam).kept);
+            kelo::scaleBeautyAndShadowPasses(state, buffers.records, buffers.table,
+                                             kelo::oceanFoamCover(foam).kept);
         }
         oceanFoamComposite(foam, helper.waterColor(), foamLight_, colour, 0, nullptr, nullptr);
     }
