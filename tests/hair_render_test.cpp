@@ -1,12 +1,16 @@
 // The hair demo scene rendered end to end by vornrender and read back from the
 // EXR: fur and hair strands are hit, and their passes recombine into the
-// beauty, which is the image.
+// beauty, which is the image, also for see-through strands and with final
+// gather.
 #include "render_run.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -15,16 +19,17 @@ using vorn::test::ScratchDirectory;
 
 const char* const rgb[] = {".R", ".G", ".B"};
 
-TEST(HairRender, TheStrandsPassesRecombineIntoTheBeauty) {
-    ScratchDirectory scratch;
-    const vorn::test::RenderedScene rendered =
-        vorn::test::renderSceneFile(scratch, VORN_HAIR_SCENE, "hair", "--spp 1");
-    ASSERT_TRUE(rendered.ok);
-    const ExrReadback& image = rendered.image;
+// Every pixel's passes: the components recombine into the beauty, which is
+// the image, and the shadow pass is what the shadows removed, wherever a
+// surface was hit. Returns the pixels where a strand was hit.
+int expectStrandPassesAgree(const ExrReadback& image) {
     int mismatches = 0;
     int strandPixels = 0;
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
+            if (image.at("beauty.A", x, y) == 0.0f) {
+                continue; // no surface: only the colour holds the sky there
+            }
             strandPixels += image.at("ambient.R", x, y) > 0.0f || image.at("specular.R", x, y) > 0.0f;
             for (const char* c : rgb) {
                 const std::string channel(c);
@@ -39,14 +44,69 @@ TEST(HairRender, TheStrandsPassesRecombineIntoTheBeauty) {
                                     std::fabs(image.at("shadow" + channel, x, y) - removed) < 1e-4f;
                 if (!agrees && ++mismatches <= 5) {
                     ADD_FAILURE() << "passes disagree at " << x << ", " << y << channel << ": beauty "
-                                  << beauty << ", components " << sum << ", shadow "
+                                  << beauty << ", components " << sum << ", colour "
+                                  << image.at("rgba" + channel, x, y) << ", shadow "
                                   << image.at("shadow" + channel, x, y) << " of " << removed;
                 }
             }
         }
     }
     EXPECT_EQ(mismatches, 0);
-    EXPECT_GT(strandPixels, image.width * image.height / 20);
+    return strandPixels;
+}
+
+TEST(HairRender, TheStrandsPassesRecombineIntoTheBeauty) {
+    ScratchDirectory scratch;
+    const vorn::test::RenderedScene rendered =
+        vorn::test::renderSceneFile(scratch, VORN_HAIR_SCENE, "hair", "--spp 1");
+    ASSERT_TRUE(rendered.ok);
+    EXPECT_GT(expectStrandPassesAgree(rendered.image), rendered.image.width * rendered.image.height / 20);
+}
+
+// See-through fur and hair scale their passes by their opacity as their
+// colour, and the gathered light reaches the indirect pass as the beauty
+// takes it; the passes composite what lies behind the strands.
+TEST(HairRender, SeeThroughStrandsAndGatheredLightKeepThePassesToTheImage) {
+    const std::string scene = VORN_HAIR_SCENE;
+    const std::string folder = scene.substr(0, scene.find_last_of('/') + 1);
+    const std::pair<std::string, std::string> halfOpaque[] = {
+        {R"("opacityStart": 1, "opacityEnd": 1)", R"("opacityStart": 0.5, "opacityEnd": 0.5)"},
+        {R"("backlightWeight": 0.4, "opacity": 1)", R"("backlightWeight": 0.4, "opacity": 0.5)"}};
+    // Final gather under a sky, which is what the gathering sees where nothing occludes it.
+    const std::pair<std::string, std::string> gathered[] = {
+        {R"("traceDepth": 3,)", R"("traceDepth": 3, "finalGather": true,)"},
+        {R"("aperture": 1.0,)", R"("aperture": 1.0, "environment": "sky",)"},
+        {R"({"name": "frameBufferState", "shader": "keloFrameBufferState"},)",
+         R"({"name": "frameBufferState", "shader": "keloFrameBufferState"},
+            {"name": "sky", "shader": "foreignEnvironment", "parameters": {"color": [0.55, 0.7, 0.9]}},)"}};
+    const std::pair<std::string, std::string> highlightLayer{R"("lightingLevel": 2)",
+                                                             R"("lightingLevel": 3)"};
+    struct Case {
+        const char* what;
+        std::vector<std::pair<std::string, std::string>> edits;
+    };
+    const Case cases[] = {
+        {"opacity 0.5", {halfOpaque[0], halfOpaque[1]}},
+        {"final gather", {gathered[0], gathered[1], gathered[2]}},
+        {"opacity 0.5 with final gather",
+         {halfOpaque[0], halfOpaque[1], gathered[0], gathered[1], gathered[2]}},
+        {"the fur's highlight layer at opacity 0.5", {halfOpaque[0], highlightLayer}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::pair<std::string, std::string>> edits = c.edits;
+        // Roots lifted off the floor: a ray behind a root meets the floor, not the sky below it.
+        edits.push_back({R"("translate": [1.0, 0, 0])", R"("translate": [1.0, 0.02, 0])"});
+        edits.push_back({R"("reflectionLevels": [0, 0]})",
+                         R"("reflectionLevels": [0, 0], "compositeTransparency": true})"});
+        ScratchDirectory scratch;
+        std::filesystem::copy(folder + "strands", scratch.file("strands"));
+        const std::string file = scratch.write("strands.json", vorn::test::editedScene(scene, edits));
+        const vorn::test::RenderedScene rendered =
+            vorn::test::renderSceneFile(scratch, file, "strands", "--spp 1");
+        ASSERT_TRUE(rendered.ok);
+        EXPECT_GT(expectStrandPassesAgree(rendered.image), rendered.image.width * rendered.image.height / 20);
+    }
 }
 
 // Strands of width 0.4 along x, seen straight on from +z, under a directional

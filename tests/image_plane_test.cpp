@@ -97,8 +97,9 @@ TEST_F(ImagePlaneTest, AHiddenPlaneShowsWhatIsBehindOrIsClearToTheRasterizer) {
     miColor result{};
     EXPECT_TRUE(call(shader, &result));
     expectColourNear(result, behind);
-    // An eye ray's refraction level cannot go below 0; its child is one deeper.
-    EXPECT_EQ(childLevels_.refraction, 1);
+    // Traced from the lowered level, the ray behind an eye ray's plane runs at
+    // the eye ray's depth.
+    EXPECT_EQ(childLevels_.refraction, 0);
     EXPECT_EQ(state()->refractionLevel, 0);
 
     options().scanline = 'r';

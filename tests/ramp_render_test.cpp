@@ -4,7 +4,7 @@
 // the sum of its components, and the per-light highlights add up to the
 // highlight; per-light diffuse records of a light-angle ramp add up to the
 // diffuse pass; a material without a matte-opacity mode writes only the
-// passes that need no matte.
+// passes that need no matte; compositing modes without the lights agree too.
 #include "light_scene_render.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +53,25 @@ TEST(RampRender, TheDemoScenesPassesAgreeWithItsImage) {
     vorn::test::expectBeautyIsTheColour(image);
     EXPECT_EQ(expectLayerIsTheSum(image, "specular", {{"specularKey", 1.0f}, {"specularFill", 1.0f}}), 0);
     EXPECT_EQ(opaqueComponentMismatches(image), 0);
+}
+
+// Compositing modes 3 (ambient only) and 6 without the renderer's query skip
+// the light loop; the highlight scratch the beauty and shadow passes are
+// finished from is still cleared first, so nothing another ray left there
+// reaches them.
+TEST(RampRender, ModesThatSkipTheLightsStillAgreeWithTheImage) {
+    for (const std::string mode : {"3", "6"}) {
+        ScratchDirectory scratch;
+        const std::string scene = vorn::test::editedScene(
+            VORN_RAMP_SCENE,
+            {{R"("camera": {)", R"("base": {"compositingMode": )" + mode + R"(}, "camera": {)"}});
+        const Rendered rendered =
+            renderSceneFile(scratch, scratch.write("modes.json", scene), "modes", "--spp 1");
+        ASSERT_TRUE(rendered.ok) << mode;
+        SCOPED_TRACE("compositing mode " + mode);
+        vorn::test::expectBeautyIsTheColour(rendered.image);
+        vorn::test::expectShadowIsTheRemovedLight(rendered.image);
+    }
 }
 
 // A ramp sphere under two lights with a record of each; `material` replaces

@@ -9,8 +9,12 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
+#include <utility>
+#include <vector>
 
 #ifndef VORNRENDER_PATH
 #error "VORNRENDER_PATH must name the vornrender binary"
@@ -52,6 +56,26 @@ inline RenderedScene renderSceneFile(const ScratchDirectory& scratch, const std:
     rendered.ok = run.exitCode == 0 && readExr(scratch.file("out/" + name + ".exr"), rendered.image, error);
     EXPECT_TRUE(error.empty()) << error;
     return rendered;
+}
+
+// The text of a scene file with every place of each edit's first text
+// replaced by its second; an edit whose text the file lacks fails the test.
+inline std::string editedScene(const std::string& file,
+                               const std::vector<std::pair<std::string, std::string>>& edits) {
+    std::ifstream in(file);
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string scene = text.str();
+    for (const auto& [from, to] : edits) {
+        size_t at = scene.find(from);
+        if (at == std::string::npos) {
+            ADD_FAILURE() << file << " has no " << from;
+        }
+        for (; at != std::string::npos; at = scene.find(from, at + to.size())) {
+            scene.replace(at, from.size(), to);
+        }
+    }
+    return scene;
 }
 
 // The colour channel c (".R", ".G" or ".B") of a layer at a pixel.

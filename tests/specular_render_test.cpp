@@ -3,7 +3,8 @@
 // highlights to the highlight of both lights, its beauty is the eye colour and
 // no channel holds a NaN; a Phong highlight peaks where the normal bisects the
 // light and the view; a mirror-like Blinn floor's reflection pass shows the
-// sphere above it.
+// sphere above it; a see-through surface of each material keeps its beauty
+// passes to its image.
 //
 // Passes read at the first reflection level only (ambient, diffuse, specular,
 // indirect, reflection) hold what the eye ray's own surface adds; the beauty,
@@ -233,6 +234,68 @@ TEST(SpecularRender, AMirrorLikeBlinnFloorsReflectionShowsTheSphereAboveIt) {
               0.2f * image.at("reflection.R", column, mirrorRow));
     EXPECT_EQ(image.at("reflection.R", 2, mirrorRow), 0.0f) << "the floor beside the image reflects nothing";
     EXPECT_EQ(image.at("reflection.R", column, sphereRow), 0.0f) << "the Lambert sphere reflects nothing";
+}
+
+// A see-through sphere of each Surface material with an ambient colour, over
+// a floor that it shadows; the passes composite what lies behind it.
+std::string seeThroughScene(const std::string& shader, const std::string& specular) {
+    return R"({
+  "options": {"samplesPerPixel": 1, "shadows": "on", "stateShaders": ["frameBufferState"]},
+  "camera": {
+    "resolution": [40, 30], "aperture": 1.0,
+    "transform": {"lookAt": {"from": [0, 1.5, 5], "to": [0, 0.6, 0], "up": [0, 1, 0]}},
+    "frameBuffers": [{"frameBuffer": "beauty", "passType": 0, "includeShadows": true, "compositeTransparency": true},
+                     {"frameBuffer": "shadow", "passType": 12, "includeShadows": true, "compositeTransparency": true},
+                     {"frameBuffer": "beautyNoShadow", "passType": 34, "compositeTransparency": true}]
+  },
+  "shaders": [
+    {"name": "frameBufferState", "shader": "keloFrameBufferState"},
+    {"name": "glass", "shader": ")" +
+           shader + R"(",
+     "parameters": {"writeOperation": 1, "color": [0.6, 0.5, 0.4], "transparency": [0.4, 0.4, 0.4],
+                    "ambientColor": [0.2, 0.2, 0.2], "matteOpacityMode": 1, "matteOpacity": 1, "diffuse": 0.8,
+                    "refractiveIndex": 1)" +
+           specular + R"(}},
+    {"name": "floorColour", "shader": "keloVornLambert",
+     "parameters": {"writeOperation": 1, "color": [0.7, 0.7, 0.7], "matteOpacityMode": 1, "matteOpacity": 1,
+                    "diffuse": 1, "refractiveIndex": 1}},
+    {"name": "glassEngine", "shader": "keloVornShadingEngine", "parameters": {"surfaceShader": {"connect": "glass"}}},
+    {"name": "floorEngine", "shader": "keloVornShadingEngine",
+     "parameters": {"surfaceShader": {"connect": "floorColour"}}},
+    {"name": "opaqueShadow", "shader": "keloVornFastShadow"},
+    {"name": "sunLight", "shader": "keloVornDirectionalLight",
+     "parameters": {"colour": [1, 1, 1], "intensity": 1, "emitDiffuse": true, "emitSpecular": true,
+                    "useRayTraceShadows": true, "shadowColour": [0, 0, 0], "shadowRays": 1}}
+  ],
+  "materials": [
+    {"name": "glassMaterial", "shader": "glassEngine", "shadow": "opaqueShadow"},
+    {"name": "floorMaterial", "shader": "floorEngine"}
+  ],
+  "lights": [
+    {"name": "sun", "shader": "sunLight", "kind": "directional",
+     "transform": {"lookAt": {"from": [2, 5, 3], "to": [0, 0, 0], "up": [0, 1, 0]}}}
+  ],
+  "objects": [
+    {"name": "floor", "plane": {"point": [0, 0, 0], "normal": [0, 1, 0]}, "material": "floorMaterial"},
+    {"name": "ball", "sphere": {"center": [0, 0.7, 0], "radius": 0.7}, "material": "glassMaterial"}
+  ]
+})";
+}
+
+// The ambient term is dimmed by the transparency in the beauty passes as in
+// the composed colour, for every Surface material.
+TEST(SpecularRender, ASeeThroughSurfacesBeautyPassesAreItsImage) {
+    const std::string specular = R"(, "specularColor": [0.5, 0.5, 0.5])";
+    for (const std::string shader : {"keloVornLambert", "keloVornPhong", "keloVornPhongE", "keloVornBlinn",
+                                     "keloVornAnisotropic", "keloVornHairTubeShader"}) {
+        SCOPED_TRACE(shader);
+        ScratchDirectory scratch;
+        const Rendered rendered =
+            renderText(scratch, seeThroughScene(shader, shader == "keloVornLambert" ? "" : specular));
+        ASSERT_TRUE(rendered.ok);
+        vorn::test::expectBeautyIsTheColour(rendered.image);
+        vorn::test::expectShadowIsTheRemovedLight(rendered.image);
+    }
 }
 
 } // namespace

@@ -2,7 +2,7 @@
 // and one frame-buffer record of every material PassType: the passes of a lit
 // sample, which passes the matte-opacity mode lets through, hide, the second
 // side of a two-sided surface, the shadow ratio of compositing mode 2, the
-// facing ratio, the beauty's undimmed terms, the normal input, the room the
+// facing ratio, the transparency in the beauty, the normal input, the room the
 // renderer gives the result, and the Default specular reflection on a probe
 // surface with a specular tail.
 #include "kelo/keloVornBaseState.h"
@@ -288,17 +288,18 @@ TEST_F(SurfaceTest, TheFacingRatioIsOneForTheBackAndOnePlusDotNDForTheFront) {
     }
 }
 
-TEST_F(SurfaceTest, IncandescenceAndTheAmbientTermReachTheBeautyUndimmed) {
+// The beauty passes take the ambient term dimmed by the transparency, as the
+// composed colour does; the incandescence reaches both undimmed.
+TEST_F(SurfaceTest, TheBeautyDimsTheAmbientTermLikeTheColourButNotTheIncandescence) {
     prepareEveryPass();
     LambertParameters block = lambertBlock();
     block.transparency = {0.5f, 0.5f, 0.5f, 0.5f};
     const SurfaceShaderReturnType result = shade(surface(block));
     const miColor ambientBase = times(diffuseColour, ambientColour);
-    const miColor undimmed = opaque(plus(incandescence, ambientBase));
-    expectRgba(pass(PASS_BEAUTY), undimmed, "beauty");
-    expectRgba(pass(PASS_BEAUTY_NO_SHADOW), undimmed, "beauty without shadows");
-    expectRgb(result.color, plus(incandescence, scaled(ambientBase, 0.5f)),
-              "the composed colour dims the ambient");
+    const miColor composed = plus(incandescence, scaled(ambientBase, 0.5f));
+    expectRgba(pass(PASS_BEAUTY), opaque(composed), "beauty");
+    expectRgba(pass(PASS_BEAUTY_NO_SHADOW), opaque(composed), "beauty without shadows");
+    expectRgb(result.color, composed, "the composed colour");
 }
 
 TEST_F(SurfaceTest, AConnectedNormalInputBelowTheSurfaceIsPushedBackAbove) {

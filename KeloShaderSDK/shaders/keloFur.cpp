@@ -196,12 +196,32 @@ miScalar farSideWeight(const FurLightShadow& shadow, miScalar cl) {
     return 1.0f - e * shadow.backAttenuation;
 }
 
+// What the colour keeps of the diffuse and highlight terms at a lighting
+// level, which the passes keep too: both through the opacity at levels 1 and
+// 2, the highlight alone and whole in the highlight layer, nothing at other
+// levels.
+struct FurShares {
+    miScalar diffuse = 0.0f;
+    miScalar highlight = 0.0f;
+};
+
+FurShares sharesAt(miInteger level, miScalar opacity) {
+    if (level == 3) {
+        return {0.0f, 1.0f};
+    }
+    if (level >= 0 && level <= 2) {
+        return {opacity, opacity};
+    }
+    return {};
+}
+
 // ---- One call.
 struct FurInputs {
     miScalar t;       // the hair coordinate
     miVector tangent; // unit
     miVector view;    // the ray direction
     miScalar opacity;
+    FurShares shares;
     miColor ambient;
     miColor diffuse;
     miColor specular;
@@ -284,6 +304,7 @@ class FurClass : public Material<FurParameters, ShaderHelper<FurParameters>, kel
         const miColor ambientEnd = readSet(s, KELO_FUR_SET(ColorSet, p, ambientColorEnd));
         in.ambient = blend(readSet(s, KELO_FUR_SET(ColorSet, p, ambientColorStart)), ambientEnd, t);
         in.level = kelo::readParameter(s, p->lightingLevel);
+        in.shares = sharesAt(in.level, opacity);
         in.diffuse = miColor{0.0f, 0.0f, 0.0f, 1.0f};
         if (in.level >= 1) {
             const miColor diffuseEnd = readSet(s, KELO_FUR_SET(ColorSet, p, diffuseColorEnd));
@@ -361,7 +382,7 @@ class FurClass : public Material<FurParameters, ShaderHelper<FurParameters>, kel
         passes.opaque(PASS_DIRECT_IRRADIANCE_NO_SHADOW, U * x);
         passes.color(PASS_IRRADIANCE_SHADOW, irradiance, true);
         passes.scalar(PASS_IRRADIANCE_SHADOW_LUMINANCE, kelo::luminance(irradiance), true);
-        const miColor d = in.diffuse * x;
+        const miColor d = in.diffuse * (x * in.shares.diffuse);
         passes.opaque(PASS_DIFFUSE, d, true);
         passes.opaque(PASS_DIFFUSE_NO_SHADOW, d * U);
         sums.diffuse = sums.diffuse + Lc * sl;
@@ -371,7 +392,7 @@ class FurClass : public Material<FurParameters, ShaderHelper<FurParameters>, kel
             if (c > 0.0f) {
                 const miScalar highlight = raised(c, in.power);
                 sums.specular = sums.specular + Lc * highlight;
-                h = in.specular * (highlight * weight * w);
+                h = in.specular * (highlight * weight * w * in.shares.highlight);
                 passes.opaque(PASS_SPECULAR, h, true);
                 passes.opaque(PASS_SPECULAR_NO_SHADOW, h * U);
             }
@@ -409,9 +430,10 @@ class FurClass : public Material<FurParameters, ShaderHelper<FurParameters>, kel
             break;
         }
         if (in.level >= 0 && in.level <= 2 && passes.writes()) {
-            passes.opaque(PASS_AMBIENT, Ca);
-            passes.opaque(PASS_BEAUTY, Ca);
-            passes.opaque(PASS_BEAUTY_NO_SHADOW, Ca);
+            const miColor ambient = Ca * o;
+            passes.opaque(PASS_AMBIENT, ambient);
+            passes.opaque(PASS_BEAUTY, ambient);
+            passes.opaque(PASS_BEAUTY_NO_SHADOW, ambient);
         }
     }
 

@@ -168,7 +168,7 @@ class HairShaderClass
         miColor d{};
         if (w > 0.0f) {
             d = miColor{w * in.color.r, w * in.color.g, w * in.color.b, 0.0f};
-            passes.opaque(PASS_DIFFUSE, d, true);
+            passes.opaque(PASS_DIFFUSE, d * in.opacity, true);
             sums.diffuse = sums.diffuse + Lc * d;
         }
         miColor h{};
@@ -195,10 +195,12 @@ class HairShaderClass
                                o * (indirect.b + totals.diffuse.b + totals.specular.b), o};
         result.matteOpacity = miColor{o, o, o, 0.0f};
         result.transparency = miColor{1.0f - o, 1.0f - o, 1.0f - o, 0.0f};
+        // The passes take the gathered light's share of the colour.
         if (passes.writes()) {
-            passes.opaque(PASS_INDIRECT, irradiance);
-            passes.opaque(PASS_BEAUTY, indirect);
-            passes.opaque(PASS_BEAUTY_NO_SHADOW, indirect);
+            const miColor share = indirect * o;
+            passes.opaque(PASS_INDIRECT, share);
+            passes.opaque(PASS_BEAUTY, share);
+            passes.opaque(PASS_BEAUTY_NO_SHADOW, share);
         }
     }
 };

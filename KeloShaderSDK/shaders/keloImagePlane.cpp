@@ -11,6 +11,7 @@
 #include "foundation/keloRenderModes.h"
 #include "frameBuffers/keloFrameBufferState.h"
 #include "kelo/keloVornState.h"
+#include "shaders/keloImagePlaneBehind.h"
 
 #include <optional>
 
@@ -18,16 +19,12 @@ namespace {
 
 constexpr miScalar opaqueAlpha = 1.0f - 0.00001f;
 
-// Lowers a trace level by one for the call of a scope and puts it back after.
-// A level of 0 (an eye ray) stays 0: a negative level would index the
-// frame-buffer levels below their first.
+// Lowers a trace level by one for the call of a scope and puts it back after,
+// so that the ray traced in it runs at the state's own depth. An eye ray's
+// level is -1 for the call; the state indexes no level meanwhile.
 class LoweredLevel {
   public:
-    explicit LoweredLevel(miInteger& level) : level_(level), saved_(level) {
-        if (level_ > 0) {
-            --level_;
-        }
-    }
+    explicit LoweredLevel(miInteger& level) : level_(level), saved_(level) { --level_; }
     ~LoweredLevel() { level_ = saved_; }
     LoweredLevel(const LoweredLevel&) = delete;
     LoweredLevel& operator=(const LoweredLevel&) = delete;
@@ -37,11 +34,21 @@ class LoweredLevel {
     miInteger saved_;
 };
 
-// What lies behind the plane, traced on at the plane's own depth.
-miBoolean traceBehind(miColor* behind, miState* state) {
-    const LoweredLevel lowered(state->refractionLevel);
-    state->refractionVolume = state->volume;
-    return mi_trace_transparent(behind, state);
+// What lies behind the plane, traced on at the plane's own depth; `share` of
+// it goes into the plane's passes. Black when nothing could be traced.
+miColor traceBehind(miState* state, miScalar share) {
+    miColor behind{0.0f, 0.0f, 0.0f, 0.0f};
+    const kelo::ImagePlaneLevels levels(state);
+    if (!levels.setAside()) {
+        return behind;
+    }
+    {
+        const LoweredLevel lowered(state->refractionLevel);
+        state->refractionVolume = state->volume;
+        mi_trace_transparent(&behind, state);
+    }
+    levels.takeShareOfBehind(share, behind);
+    return behind;
 }
 
 void applyDisplayMode(miColor& c, miInteger displayMode) {
@@ -93,13 +100,15 @@ class ImagePlaneClass
         }
         const bool bitWasSet = (base->flags & VORN_BIT_IMAGEPLANE) != 0;
         base->flags |= VORN_BIT_IMAGEPLANE;
+        miColor own{};
         if (kelo::readParameter(callState, callParameters->useColor) != 0) {
             showColor(result, callState, callParameters, *base);
+            own = *result;
         } else {
-            showTexture(result, callState, callParameters, displayMode, *base);
+            own = showTexture(result, callState, callParameters, displayMode, *base);
         }
         base->glowSum = miColor{0.0f, 0.0f, 0.0f, 0.0f};
-        writeBeauty(*result, callState);
+        writeBeauty(own, callState);
         if (!bitWasSet) {
             base->flags &= ~VORN_BIT_IMAGEPLANE;
         }
@@ -132,7 +141,8 @@ class ImagePlaneClass
         }
     }
 
-    // A hidden plane: black and clear to the rasterizer, else what lies behind.
+    // A hidden plane: black and clear to the rasterizer, else what lies behind,
+    // in the image and in the passes.
     static void showBehind(miColor* result, miState* s) {
         if (kelo::inRasterizerMode(s)) {
             *result = miColor{0.0f, 0.0f, 0.0f, 0.0f};
@@ -140,7 +150,7 @@ class ImagePlaneClass
             mi_opacity_set(s, &clear);
             return;
         }
-        traceBehind(result, s);
+        *result = traceBehind(s, 1.0f);
     }
 
     void showColor(miColor* result, miState* s, const ImagePlaneParameters* p, VornBaseState& base) const {
@@ -151,10 +161,11 @@ class ImagePlaneClass
         base.transparency = miColor{0.0f, 0.0f, 0.0f, 0.0f};
     }
 
-    void showTexture(miColor* result, miState* s, const ImagePlaneParameters* p, miInteger displayMode,
-                     VornBaseState& base) const {
+    // Returns the plane's own share of the result, which its passes take.
+    miColor showTexture(miColor* result, miState* s, const ImagePlaneParameters* p, miInteger displayMode,
+                        VornBaseState& base) const {
         if (!lookUpTexture(result, s, p)) {
-            return;
+            return *result;
         }
         miColor c = *result;
         applyDisplayMode(c, displayMode);
@@ -162,12 +173,15 @@ class ImagePlaneClass
         const miColor offset = kelo::readParameter(s, p->colorOffset);
         c = {gain.r * c.r + offset.r, gain.g * c.g + offset.g, gain.b * c.b + offset.b,
              c.a * kelo::readParameter(s, p->alphaGain)};
+        miColor own{};
         if (c.a > opaqueAlpha) {
             showOpaque(c, s, base);
+            own = c;
         } else {
-            showSeeThrough(c, s, base);
+            own = showSeeThrough(c, s, base);
         }
         *result = c;
+        return own;
     }
 
     // The first texture vector of the state, when it has one.
@@ -191,25 +205,28 @@ class ImagePlaneClass
         KeloColorTransformCache::renderTransform(s, c, transform_);
     }
 
-    // The premultiplied plane over what lies behind it.
-    void showSeeThrough(miColor& c, miState* s, VornBaseState& base) const {
+    // The premultiplied plane over what lies behind it. Returns the plane's own
+    // share; what lies behind reaches the passes through its own.
+    miColor showSeeThrough(miColor& c, miState* s, VornBaseState& base) const {
         c = {c.r * c.a, c.g * c.a, c.b * c.a, c.a};
         KeloColorTransformCache::renderTransform(s, c, transform_);
+        const miColor own = c;
         if (kelo::inRasterizerMode(s)) {
             const miColor opacity{c.a, c.a, c.a, c.a};
             mi_opacity_set(s, &opacity);
-            return;
+            return own;
         }
         const miScalar t = 1.0f - c.a;
-        miColor behind{0.0f, 0.0f, 0.0f, 0.0f};
-        traceBehind(&behind, s);
+        const miColor behind = traceBehind(s, t);
         c = {c.r + t * behind.r, c.g + t * behind.g, c.b + t * behind.b, t * behind.a + c.a};
         miColor& m = base.matte;
         m = {m.r + (1.0f - m.r) * c.a, m.g + (1.0f - m.g) * c.a, m.b + (1.0f - m.b) * c.a, m.a};
         miColor& transparency = base.transparency;
         transparency = {transparency.r * t, transparency.g * t, transparency.b * t, transparency.a};
+        return own;
     }
 
+    // The plane's own colour into the beauty passes.
     void writeBeauty(const miColor& result, miState* s) const {
         PassTypeTable* table = nullptr;
         FrameBufferRecord* records = nullptr;

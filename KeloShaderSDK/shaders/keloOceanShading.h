@@ -246,12 +246,14 @@ template <typename P, typename Helper> class OceanShaderReflectionComponent {
     }
 };
 
-// The water's refraction; the transparency that the lights dimmed the surface
-// by stays the pipeline's.
+// The water's refraction; the share of the transparency its rays let through
+// becomes the transparency the surface is composed with.
 template <typename P, typename Helper> class OceanShaderRefractionComponent {
   public:
+    static constexpr bool setsTransparency = true;
+
     miColor* compute(miColor* out, miState* state, const P* paras, const Helper&, miColor* resultTransparency,
-                     const miColor*, int, int traceRequest, miUint count, FrameBufferRecord* records,
+                     miColor* transparency, int, int traceRequest, miUint count, FrameBufferRecord* records,
                      const PassTypeTable* table, const miScalar* writeFactor) const {
         using kelo::readParameter;
         OceanRefractionSettings s{};
@@ -263,8 +265,7 @@ template <typename P, typename Helper> class OceanShaderRefractionComponent {
         s.blurLimit = readParameter(state, paras->refractionBlurLimit);
         s.rays = readParameter(state, paras->refractionRays);
         s.scale = readParameter(state, paras->scale);
-        miColor through{};
-        oceanRefraction(out, &through, resultTransparency, s, state, count, records, table,
+        oceanRefraction(out, transparency, resultTransparency, s, state, count, records, table,
                         writeFactor != nullptr ? *writeFactor : 1.0f);
         return out;
     }
@@ -321,8 +322,8 @@ template <typename P, typename R, typename Helper> class OceanShaderCustomCompon
     }
 
     // The beauty passes are composited as the result's colour was: what this
-    // surface wrote before is kept by the foam's kept share, and the last
-    // writes add the foam.
+    // surface wrote before, and the shadow it took, is kept by the foam's kept
+    // share, and the last writes add the foam.
     void finalColor(miState* state, const P*, const Helper& helper, miColor* colour) {
         const miScalar foam = helper.foamAmount();
         if (!(foam > 0.0f)) {
@@ -330,7 +331,8 @@ template <typename P, typename R, typename Helper> class OceanShaderCustomCompon
         }
         const kelo::SurfaceFrameBuffers buffers = kelo::surfaceFrameBuffers(state);
         if (buffers.count > 0) {
-            kelo::scaleBeautyPasses(state, buffers.records, buffers.table, kelo::oceanFoamCover(foam).kept);
+            kelo::scaleBeautyAndShadowPasses(state, buffers.records, buffers.table,
+                                             kelo::oceanFoamCover(foam).kept);
         }
         oceanFoamComposite(foam, helper.waterColor(), foamLight_, colour, 0, nullptr, nullptr);
     }

@@ -133,14 +133,20 @@ class RampSample {
     }
 
     void shade() {
-        if (context_.useLights != 0) {
+        // The scratch holds what other rays left until this sample clears it.
+        if (passesOn_) {
+            kelo::rampClearScratch(records_);
+        }
+        const bool lit = context_.useLights != 0;
+        if (lit) {
             const SampleRamp rollOff(state_, &paras_->specularRollOffRamp, false);
             const SampleRamp highlightColor(state_, &paras_->specularColorRamp, true);
             runLightLoop(rollOff, highlightColor);
         }
         finishDiffuse();
         finishUnshadowedDiffuse();
-        if (passesOn_) {
+        // Without the lights the records hold no light to finish.
+        if (passesOn_ && lit) {
             kelo::rampFinishPassRecords(records_, finishing(), diffuseColor_, diffuseColorSet_);
             kelo::rampWritePassLists(records_, write_);
         }
@@ -223,7 +229,6 @@ class RampSample {
         if (matteMode_ != 0) {
             write(PASS_REFLECTED_COLOR, readParameter(state_, paras_->reflectedColor), false);
             write(PASS_TRANSPARENCY_COLOR, transparency_, false);
-            kelo::rampClearScratch(records_);
         }
     }
 

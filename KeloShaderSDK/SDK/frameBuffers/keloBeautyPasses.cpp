@@ -8,12 +8,12 @@ namespace kelo {
 
 namespace {
 
-void writeBeautyPasses(miState* state, FrameBufferRecord* records, const PassTypeTable* table,
-                       const miColor& value, miInteger operation) {
+void writePasses(miState* state, FrameBufferRecord* records, const PassTypeTable* table, const miColor& value,
+                 miInteger operation, std::initializer_list<miInteger> passTypes) {
     const miInteger noFlags = 0;
     const miScalar unit = 1.0f;
     const bool noShadow = false;
-    for (const miInteger passType : {PASS_BEAUTY, PASS_BEAUTY_NO_SHADOW}) {
+    for (const miInteger passType : passTypes) {
         writeColorToFrameBuffers(state, &value, records, table, &passType, &operation, &noFlags, &unit,
                                  &noShadow, nullptr);
     }
@@ -23,12 +23,13 @@ void writeBeautyPasses(miState* state, FrameBufferRecord* records, const PassTyp
 
 void addToBeautyPasses(miState* state, FrameBufferRecord* records, const PassTypeTable* table,
                        const miColor& value) {
-    writeBeautyPasses(state, records, table, value, 1);
+    writePasses(state, records, table, value, 1, {PASS_BEAUTY, PASS_BEAUTY_NO_SHADOW});
 }
 
-void scaleBeautyPasses(miState* state, FrameBufferRecord* records, const PassTypeTable* table,
-                       miScalar factor) {
-    writeBeautyPasses(state, records, table, {factor, factor, factor, 1.0f}, 2);
+void scaleBeautyAndShadowPasses(miState* state, FrameBufferRecord* records, const PassTypeTable* table,
+                                miScalar factor) {
+    writePasses(state, records, table, {factor, factor, factor, 1.0f}, 2,
+                {PASS_BEAUTY, PASS_BEAUTY_NO_SHADOW, PASS_SHADOW, PASS_SHADOW_LUMINANCE});
 }
 
 } // namespace kelo

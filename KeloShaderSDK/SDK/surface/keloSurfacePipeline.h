@@ -7,6 +7,7 @@
 //      lights behind the surface reach the translucence term;
 //   5. refraction, reflection, scatter, indirect light and incandescence as the
 //      mask allows, the result composed by bc_composite, and the late passes.
+//      A refraction that sets the transparency runs before the lights instead.
 // S is the Surface instance; it names its policies (S::SpecularPolicy, ...).
 // A policy or helper constructible from (miState*, const P*) is built from
 // them, any other without arguments; the specular policy and the helper are
@@ -104,6 +105,15 @@ struct LightSampleTerms {
     miColor specular{};
 };
 
+// A refraction policy that sets the surface's transparency (the share its
+// rays let through, the ocean's) declares `setsTransparency`; it is computed
+// before the lights, so that their share of the beauty passes is dimmed by
+// the transparency the colour is composed with.
+template <typename Policy, typename = void> constexpr bool refractionSetsTransparency = false;
+template <typename Policy>
+constexpr bool refractionSetsTransparency<Policy, std::void_t<decltype(Policy::setsTransparency)>> =
+    Policy::setsTransparency;
+
 // The components computed after the lights.
 struct AfterLightComponents {
     miColor refraction{};
@@ -144,16 +154,23 @@ template <typename S> class SurfaceSample {
 
     void shade() {
         prepare();
+        writeEarlyPasses();
+        const miInteger refractionRequest = helper_.refractionRequest();
+        AfterLightComponents after;
+        if constexpr (refractionSetsTransparency<typename S::RefractionPolicy>) {
+            refract(after, refractionRequest);
+        }
         {
             const SavedValue<miColor> savedRayWeight(base_.rayWeight);
             helper_.attenuateRayWeight(base_, context_.componentMask, diffuseColor_, transparency_,
                                        glowIntensity_);
-            writeEarlyPasses();
             runLightLoop();
             base_.lightData.noShadows = 0;
         }
-        const miInteger refractionRequest = helper_.refractionRequest();
-        const AfterLightComponents after = computeAfterLights(refractionRequest);
+        if constexpr (!refractionSetsTransparency<typename S::RefractionPolicy>) {
+            refract(after, refractionRequest);
+        }
+        computeAfterLights(after);
         compose(after);
         writeLatePasses(after);
         base_.refractionRequest = static_cast<miUint>(refractionRequest);
@@ -366,12 +383,18 @@ template <typename S> class SurfaceSample {
     }
 
     // ---- After the lights.
-    AfterLightComponents computeAfterLights(miInteger refractionRequest) {
-        const miScalar factor = (surface_.writeFlags & 1) != 0 ? surface_.writeFactor : 1.0f;
+    miScalar writeFactor() const { return (surface_.writeFlags & 1) != 0 ? surface_.writeFactor : 1.0f; }
+
+    // Always run: the refraction fills the result's transparency slot.
+    void refract(AfterLightComponents& after, miInteger refractionRequest) {
+        const miScalar factor = writeFactor();
         const int traceRequest = has(COMPONENT_REFRACTION) ? static_cast<int>(refractionRequest) : 0;
-        AfterLightComponents after;
         refraction_.compute(&after.refraction, state_, paras_, helper_, &surfaceRecord(result_).transparency,
                             &transparency_, hide_, traceRequest, count_, records_, table_, &factor);
+    }
+
+    void computeAfterLights(AfterLightComponents& after) {
+        const miScalar factor = writeFactor();
         if (has(COMPONENT_REFLECTION)) {
             reflection_.compute(&after.reflection, state_, paras_, helper_, &mirror_, hide_, &glowIntensity_,
                                 count_, records_, table_, &factor);
@@ -385,7 +408,6 @@ template <typename S> class SurfaceSample {
         if (has(COMPONENT_INCANDESCENCE)) {
             incandescence_.compute(&after.incandescence, state_, paras_, helper_);
         }
-        return after;
     }
 
     void compose(const AfterLightComponents& after) {
@@ -399,8 +421,8 @@ template <typename S> class SurfaceSample {
     }
 
     // The components, the glow, the facing ratio and the ambient term; then
-    // the beauty's share that does not come from the lights, where the
-    // incandescence and the ambient term are not dimmed by transparency.
+    // the beauty's share that does not come from the lights, dimmed by the
+    // transparency as in the composed colour except for the incandescence.
     void writeLatePasses(const AfterLightComponents& after) {
         if (!writesPasses_ || matteMode_ == 0) {
             return;
@@ -414,7 +436,7 @@ template <typename S> class SurfaceSample {
         writeScalar(PASS_FACING_RATIO, -dotND_ < 0.0f ? 1.0f : 1.0f + dotND_, false);
         writeOpaque(PASS_AMBIENT, ambientBase_, false);
         miColor beauty =
-            dimmedBy(after.irradiance + after.scatter, transparency_) + after.incandescence + ambientBase_;
+            dimmedBy(after.irradiance + after.scatter + ambientBase_, transparency_) + after.incandescence;
         custom_.finalColor(state_, paras_, helper_, &beauty);
         if (hide_ == 0) {
             writeOpaque(PASS_BEAUTY, beauty, false);
@@ -447,7 +469,7 @@ template <typename S> class SurfaceSample {
 
     // Read before the lights.
     miColor diffuseColor_{};
-    miColor transparency_{};
+    miColor transparency_{}; // the transparency parameter; a refraction that sets it, its through factor
     miScalar translucence_ = 0.0f; // weight; focus and depth are read only when it is not zero
     miScalar translucenceFocus_ = 0.0f;
     miScalar translucenceDepth_ = 0.0f;
