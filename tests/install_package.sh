@@ -2,15 +2,17 @@
 # Installs the built tree into a temporary prefix, builds the example host of
 # examples/host against the installed package (find_package, a project of its
 # own), runs it on the installed library and checks the package's layout:
-# the versioned library with its soname and $ORIGIN RUNPATH, the pkg-config
-# file, and that no installed file names the build or the source tree.
-#     install_package.sh BUILD_DIR SOURCE_DIR LIBDIR VERSION [CMAKE ARGUMENTS FOR THE HOST]
+# the versioned library with its soname and $ORIGIN RUNPATH, headers that
+# include only installed headers, the pkg-config file, and that no installed
+# file names the build or the source tree.
+#     install_package.sh BUILD_DIR SOURCE_DIR LIBDIR VERSION CXX [CMAKE ARGUMENTS FOR THE HOST]
 set -euo pipefail
 build_dir=$1
 source_dir=$2
 libdir=$3
 version=$4
-shift 4
+cxx=$5
+shift 5
 major=${version%%.*}
 
 work=$(mktemp -d)
@@ -41,12 +43,16 @@ for tree in "$(realpath "$build_dir")" "$(realpath "$source_dir")"; do
     fi
 done
 
+# The installed headers together, with nothing but the installed include directory.
+find "$prefix/include" -name '*.h' -printf '#include "%P"\n' >"$work/headers.cpp"
+"$cxx" -std=c++17 -fsyntax-only -I"$prefix/include" "$work/headers.cpp" || fail "the installed headers do not compile alone"
+
 export PKG_CONFIG_PATH=$prefix/$libdir/pkgconfig
 [ "$(pkg-config --modversion VornShaders)" = "$version" ] || fail "pkg-config gives no version $version"
 include_dir=$(pkg-config --cflags-only-I VornShaders | sed 's/^-I//; s/ *$//')
 [ -f "$include_dir/kelo/vornVersion.h" ] || fail "pkg-config's include directory $include_dir holds no kelo/vornVersion.h"
 
-cmake -S "$source_dir/examples/host" -B "$work/host" -DCMAKE_PREFIX_PATH="$prefix" "$@" >"$work/configure.log" ||
+cmake -S "$source_dir/examples/host" -B "$work/host" -DCMAKE_PREFIX_PATH="$prefix" -DCMAKE_CXX_COMPILER="$cxx" "$@" >"$work/configure.log" ||
     { cat "$work/configure.log"; fail "configure"; }
 cmake --build "$work/host" >"$work/build.log" || { cat "$work/build.log"; fail "build"; }
 
