@@ -1,45 +1,58 @@
 #include "declaration_file.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
 namespace {
 
-// Bytes of a parameter of a plain type; 0 for arrays and structures, which
-// this host does not lay out.
-size_t plainTypeSize(const std::string& type) {
-    if (type == "color") {
-        return 16;
+// The words of a line, without its `-- meaning`.
+std::vector<std::string> wordsOf(const std::string& line) {
+    std::istringstream text(line.substr(0, line.find(" -- ")));
+    std::vector<std::string> words;
+    for (std::string word; text >> word;) {
+        words.push_back(word);
     }
-    if (type == "vector") {
-        return 12;
-    }
-    if (type == "transform") {
-        return 64;
-    }
-    const char* const fourByteTypes[] = {"boolean",  "integer", "scalar",       "shader", "string",  "light",
-                                         "material", "texture", "lightprofile", "data",   "geometry"};
-    for (const char* fourByte : fourByteTypes) {
-        if (type == fourByte) {
-            return 4;
-        }
-    }
-    return 0;
+    return words;
 }
 
-// Adds the parameter line `TYPE NAME` to the block; false for a type this host
-// cannot lay out.
-bool addParameter(const std::string& line, DeclaredShader& declared, std::string& error) {
-    std::istringstream words(line);
-    DeclaredParameter parameter;
-    words >> parameter.type >> parameter.name;
-    const size_t size = plainTypeSize(parameter.type);
-    if (size == 0 || parameter.name.empty()) {
-        error = declared.name + ": this host lays out plain parameters only, not \"" + line + "\"";
+// Words [first, last) joined by spaces.
+std::string joined(const std::vector<std::string>& words, size_t first, size_t last) {
+    std::string text;
+    for (size_t i = first; i < last; ++i) {
+        text += (i == first ? "" : " ") + words[i];
+    }
+    return text;
+}
+
+// "@N" as a byte count; false for anything else.
+bool offsetWord(const std::string& word, size_t& offset) {
+    if (word.size() < 2 || word[0] != '@') {
         return false;
     }
-    parameter.offset = declared.blockSize;
-    declared.blockSize += size;
+    char* end = nullptr;
+    offset = std::strtoul(word.c_str() + 1, &end, 10);
+    return *end == '\0';
+}
+
+// Adds `[array] TYPE NAME @OFFSET [= DEFAULT]`; TYPE may be several words (a struct).
+bool addParameter(const std::vector<std::string>& words, DeclaredShader& declared) {
+    size_t at = 0;
+    while (at < words.size() && words[at][0] != '@') {
+        ++at;
+    }
+    DeclaredParameter parameter;
+    if (at < 2 || at == words.size() || !offsetWord(words[at], parameter.offset)) {
+        return false;
+    }
+    parameter.name = words[at - 1];
+    parameter.type = joined(words, 0, at - 1);
+    if (at + 1 < words.size()) {
+        if (words[at + 1] != "=") {
+            return false;
+        }
+        parameter.defaultWords.assign(words.begin() + static_cast<long>(at) + 2, words.end());
+    }
     declared.parameters.push_back(parameter);
     return true;
 }
@@ -73,19 +86,26 @@ bool readShaderDeclaration(const std::string& path, const std::string& shader, D
         return false;
     }
     bool inside = false;
+    int number = 0;
     for (std::string line; std::getline(file, line);) {
-        std::istringstream words(line);
-        std::string first, name;
-        words >> first >> name;
-        if (!inside && first == "shader" && name == shader) {
-            inside = true;
-            declared = DeclaredShader{};
-            declared.name = name;
-            words >> declared.result;
-        } else if (inside && first == "end") {
-            return true;
-        } else if (inside && !first.empty() && first[0] != '#' && !addParameter(line, declared, error)) {
+        ++number;
+        const std::vector<std::string> words = wordsOf(line);
+        if (words.empty() || words[0][0] == '#') {
+            continue;
+        }
+        if (!inside) {
+            inside = words.size() >= 3 && words[0] == "shader" && words[1] == shader;
+            declared = DeclaredShader{shader, joined(words, 2, words.size()), {}, 0};
+            continue;
+        }
+        const bool end = words[0] == "end";
+        if (end ? !(words.size() == 2 && offsetWord(words[1], declared.blockSize))
+                : !addParameter(words, declared)) {
+            error = path + ":" + std::to_string(number) + ": cannot read \"" + line + "\"";
             return false;
+        }
+        if (end) {
+            return true;
         }
     }
     error =

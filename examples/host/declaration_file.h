@@ -1,5 +1,6 @@
 // A shader's parameter block as the library's declaration file describes it:
-// each parameter's type, name and byte offset, and the size of the block.
+// each parameter's type, name, byte offset and default, and the size of the
+// block.
 #pragma once
 
 #include <cstddef>
@@ -7,9 +8,10 @@
 #include <vector>
 
 struct DeclaredParameter {
-    std::string type;
+    std::string type; // "color", "array scalar", "struct { ... }", ...
     std::string name;
     size_t offset = 0;
+    std::vector<std::string> defaultWords; // the words after `=`, none without a default
 };
 
 struct DeclaredShader {

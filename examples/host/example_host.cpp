@@ -1,10 +1,12 @@
 // A small renderer hosting libVornShaders.so. It opens the installed library
 // with dlopen, hands it the executable's own module handle for the mi_
 // functions, reads the declaration of keloVornLuminance from the library's
-// declaration file, lays out the parameter block by the parameters' names and
-// runs the shader life cycle (version, init, the shader, exit) on a colour:
+// declaration file, lays out its parameter block with the declared defaults,
+// sets its input by name and runs the shader life cycle (version, init, the
+// shader, exit) on a colour:
 //     example_host [R G B]
 #include "declaration_file.h"
+#include "parameter_block.h"
 #include "renderer_functions.h"
 
 #include "kelo/vornVersion.h"
@@ -12,10 +14,8 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <dlfcn.h>
 #include <string>
-#include <vector>
 
 namespace {
 
@@ -42,32 +42,6 @@ bool findExports(void* library, const std::string& name, ShaderExports& exports)
            exports.exit != nullptr;
 }
 
-// A parameter block laid out as the declaration says, zero but for the values
-// set by name.
-class ParameterBlock {
-  public:
-    explicit ParameterBlock(const DeclaredShader& declared)
-        : declared_(declared), storage_((declared.blockSize + sizeof(double) - 1) / sizeof(double)) {}
-
-    bool set(const std::string& name, const char* type, const void* value, size_t size) {
-        const DeclaredParameter* parameter = declared_.find(name);
-        if (parameter == nullptr || parameter->type != type ||
-            parameter->offset + size > declared_.blockSize) {
-            std::fprintf(stderr, "example_host: %s declares no %s %s\n", declared_.name.c_str(), type,
-                         name.c_str());
-            return false;
-        }
-        std::memcpy(reinterpret_cast<char*>(storage_.data()) + parameter->offset, value, size);
-        return true;
-    }
-    void* data() { return storage_.data(); }
-    miInteger size() const { return static_cast<miInteger>(declared_.blockSize); }
-
-  private:
-    const DeclaredShader& declared_;
-    std::vector<double> storage_;
-};
-
 // The life cycle of one instance on one state: shader-level init with no
 // parameters (which says whether instances want an init of their own), the
 // instance init, the call, the instance exit and the shader-level exit. While
@@ -78,7 +52,7 @@ bool runLifeCycle(const ShaderExports& exports, ParameterBlock& block, miScalar&
     miFunction instance{};
     instance.tag = 1;
     instance.parameters = block.data();
-    instance.parameterSize = block.size();
+    instance.parameterSize = static_cast<miInteger>(block.size());
     instance.resultSize = sizeof result;
     miState state{};
     state.options = &options;
@@ -139,7 +113,12 @@ int hostShader(void* library, const std::string& declarationFile, const miColor&
         return 1;
     }
     ParameterBlock block(declared);
+    if (!block.valid(error)) {
+        std::fprintf(stderr, "example_host: %s\n", error.c_str());
+        return 1;
+    }
     if (!block.set("input", "color", &colour, sizeof colour)) {
+        std::fprintf(stderr, "example_host: %s declares no color input\n", shaderName);
         return 1;
     }
     miScalar luminance = 0.0f;
