@@ -47,7 +47,7 @@ class ImageOutput : public ::testing::Test {
 TEST_F(ImageOutput, MultiLayerExrHoldsEveryLayerAsFloatChannels) {
     const auto path = (directory / "passes.exr").string();
     std::string error;
-    ASSERT_TRUE(writeMultiLayerExr(path, {gradient("beauty", 0.5f), gradient("diffuse", 0.25f)}, error))
+    ASSERT_TRUE(writeMultiLayerExr(path, {gradient("beauty", 0.5f), gradient("diffuse", 0.25f)}, {}, error))
         << error;
 
     vorn::test::ExrReadback image;
@@ -63,7 +63,7 @@ TEST_F(ImageOutput, MultiLayerExrHoldsEveryLayerAsFloatChannels) {
 TEST_F(ImageOutput, ALabelLayerIsOneUnsignedIntegerChannel) {
     const auto path = (directory / "labels.exr").string();
     std::string error;
-    ASSERT_TRUE(writeMultiLayerExr(path, {gradient("beauty", 0.5f), labelLayer("ids")}, error)) << error;
+    ASSERT_TRUE(writeMultiLayerExr(path, {gradient("beauty", 0.5f), labelLayer("ids")}, {}, error)) << error;
     vorn::test::ExrReadback image;
     ASSERT_TRUE(vorn::test::readExr(path, image, error)) << error;
     ASSERT_EQ(image.channels.size(), 5u);
@@ -95,11 +95,11 @@ TEST_F(ImageOutput, MismatchedLayersAreRefusedWithAMessage) {
     small.width = 2;
     std::string error;
     EXPECT_FALSE(
-        writeMultiLayerExr((directory / "bad.exr").string(), {gradient("beauty", 1.0f), small}, error));
+        writeMultiLayerExr((directory / "bad.exr").string(), {gradient("beauty", 1.0f), small}, {}, error));
     EXPECT_NE(error.find("differ in size"), std::string::npos);
     ImageLayer shortLabels = labelLayer("ids");
     shortLabels.labels.pop_back();
-    EXPECT_FALSE(writeMultiLayerExr((directory / "bad.exr").string(), {shortLabels}, error));
+    EXPECT_FALSE(writeMultiLayerExr((directory / "bad.exr").string(), {shortLabels}, {}, error));
     EXPECT_FALSE(std::filesystem::exists(directory / "bad.exr"));
 }
 

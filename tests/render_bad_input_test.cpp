@@ -52,7 +52,7 @@ const std::string goodObject =
 struct BadScene {
     const char* what;
     std::string text;
-    std::string message; // the start of what follows "vornrender: FILE: " on the one line
+    std::string message; // the start of what follows "error: FILE: " on the one line
     std::function<void(const ScratchDirectory&)> prepare = {};
 };
 
@@ -168,11 +168,11 @@ TEST(RenderBadInput, EachFaultGivesOneMessageAndNothingIsWritten) {
         }
         const auto run = runVornrender(scratch, "'" + file + "' -o '" + scratch.file("out") + "'");
         EXPECT_EQ(run.exitCode, 2) << bad.what << ": " << run.err;
-        const std::string line = "vornrender: " + file + ": " + bad.message;
+        const std::string line = "error: " + file + ": " + bad.message;
         EXPECT_EQ(run.err.substr(0, line.size()), line) << bad.what;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << bad.what << ": " << run.err;
         EXPECT_EQ(run.err.back(), '\n') << bad.what;
-        EXPECT_EQ(run.out, "memory: every block released\npins: none\n") << bad.what;
+        EXPECT_EQ(run.out, "") << bad.what << ": a clean host says nothing";
         EXPECT_FALSE(std::filesystem::exists(scratch.file("out"))) << bad.what;
     }
 }
@@ -188,7 +188,7 @@ TEST(RenderBadInput, AShaderChainThatCallsItselfIsCutOff) {
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find("shader calls nest deeper than 256 at foreignDiffuse"), std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find("vornrender: the render reported "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("error: the render reported "), std::string::npos) << run.err;
 }
 
 // A file that cannot be written is found before the render, and nothing else is written.
@@ -198,7 +198,7 @@ TEST(RenderBadInput, AnUnwritableOutputIsRefusedBeforeRendering) {
     std::filesystem::create_directories(scratch.file("out/good.rgba.png"));
     const auto run = runVornrender(scratch, "'" + file + "' -o '" + scratch.file("out") + "'");
     EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_EQ(run.err, "vornrender: cannot write " + scratch.file("out/good.rgba.png") +
+    EXPECT_EQ(run.err, "error: cannot write " + scratch.file("out/good.rgba.png") +
                            ": something other than a file has that name\n");
     size_t entries = 0;
     for (const auto& entry : std::filesystem::directory_iterator(scratch.file("out"))) {

@@ -195,7 +195,7 @@ TEST(RenderMotion, BadMotionKeysAreRefused) {
         const std::string file = scratch.write("bad.json", scene.text());
         const auto run = runVornrender(scratch, "'" + file + "' -o '" + scratch.file("out") + "'");
         EXPECT_EQ(run.exitCode, 2) << message << ": " << run.err;
-        EXPECT_EQ(run.err, "vornrender: " + file + ": " + message + "\n");
+        EXPECT_EQ(run.err, "error: " + file + ": " + message + "\n");
     }
 }
 

@@ -18,11 +18,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<output::ImageLayer> layersOf(const host::RenderedImage& image) {
+std::vector<output::ImageLayer> layersOf(const host::RenderedImage& image, const OutputSettings& settings) {
     std::vector<output::ImageLayer> layers;
     for (const host::RenderedBuffer& buffer : image.buffers) {
-        layers.push_back(
-            {buffer.name, image.width, image.height, buffer.rgba, buffer.labels, buffer.holdsLabels});
+        output::ImageLayer layer{buffer.name, image.width,   image.height,
+                                 buffer.rgba, buffer.labels, buffer.holdsLabels};
+        const auto channels = settings.layerChannels.find(buffer.name);
+        if (channels != settings.layerChannels.end()) {
+            layer.channels = channels->second;
+        }
+        layer.mainImage = layers.empty();
+        layers.push_back(std::move(layer));
     }
     return layers;
 }
@@ -34,8 +40,8 @@ std::string temporaryName(const std::string& file) {
 // Every file under its temporary name, all written in parallel: the EXR, a
 // preview per layer, the contact sheet. The first failure in that order is reported.
 bool writeTemporaries(const host::RenderedImage& image, const std::vector<std::string>& files,
-                      std::string& error) {
-    const std::vector<output::ImageLayer> layers = layersOf(image);
+                      const OutputSettings& settings, std::string& error) {
+    const std::vector<output::ImageLayer> layers = layersOf(image, settings);
     if (files.size() != layers.size() + 2) {
         error = "the render has other layers than its files were named for";
         return false;
@@ -43,8 +49,9 @@ bool writeTemporaries(const host::RenderedImage& image, const std::vector<std::s
     std::vector<std::string> errors(files.size());
     std::vector<char> written(files.size(), 0);
     std::vector<std::function<void()>> jobs;
-    jobs.emplace_back(
-        [&] { written[0] = output::writeMultiLayerExr(temporaryName(files[0]), layers, errors[0]); });
+    jobs.emplace_back([&] {
+        written[0] = output::writeMultiLayerExr(temporaryName(files[0]), layers, settings.exr, errors[0]);
+    });
     for (size_t k = 1; k <= layers.size(); ++k) {
         jobs.emplace_back([&, k] {
             written[k] =
@@ -56,7 +63,7 @@ bool writeTemporaries(const host::RenderedImage& image, const std::vector<std::s
         written[sheet] =
             output::writePng(temporaryName(files[sheet]), output::contactSheet(layers), errors[sheet]);
     });
-    runInParallel(jobs);
+    runInParallel(jobs, settings.exr.threads);
     for (size_t k = 0; k < files.size(); ++k) {
         if (written[k] == 0) {
             error = errors[k];
@@ -106,8 +113,8 @@ bool prepareRenderOutput(const std::string& directory, const std::vector<std::st
 }
 
 bool writeRenderOutput(const host::RenderedImage& image, const std::vector<std::string>& files,
-                       std::string& error) {
-    if (!writeTemporaries(image, files, error)) {
+                       const OutputSettings& settings, std::string& error) {
+    if (!writeTemporaries(image, files, settings, error)) {
         removeTemporaries(files);
         return false;
     }

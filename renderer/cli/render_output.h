@@ -5,8 +5,10 @@
 // are written, so a failed run leaves none behind.
 #pragma once
 
+#include "exr_writer.h"
 #include "render_loop.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -21,9 +23,16 @@ std::vector<std::string> renderOutputFiles(const std::string& directory, const s
 bool prepareRenderOutput(const std::string& directory, const std::vector<std::string>& files,
                          std::string& error);
 
+struct OutputSettings {
+    output::ExrOptions exr; // its threads also write the previews
+    std::map<std::string, std::string>
+        layerChannels; // per layer the channels of output::ImageLayer, "RGBA" when none
+};
+
 // Writes the files renderOutputFiles names; false with a message in `error`
-// (and no file written) when one cannot be written.
+// (and no file written) when one cannot be written. The first layer is the
+// EXR file's main image.
 bool writeRenderOutput(const host::RenderedImage& image, const std::vector<std::string>& files,
-                       std::string& error);
+                       const OutputSettings& settings, std::string& error);
 
 } // namespace vorn::cli
