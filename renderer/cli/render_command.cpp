@@ -72,8 +72,7 @@ void echoRecorded(host::Host& host) {
         host.echo().offer(message.channel, message.text);
     }
     for (const host::HostError& error : host.errors().entries()) {
-        host.echo().offer(host::Channel::error,
-                          std::string(host::misuseName(error.kind)) + ": " + error.text);
+        host.echo().offer(host::Channel::error, host::messageText(error));
     }
 }
 

@@ -20,14 +20,19 @@ const char* misuseName(Misuse kind) {
     return "misuse";
 }
 
+std::string messageText(const HostError& error) {
+    return std::string(misuseName(error.kind)) + ": " + error.text;
+}
+
 std::string echoLine(const HostError& error) {
-    return std::string("error: ") + misuseName(error.kind) + ": " + error.text;
+    return "error: " + messageText(error);
 }
 
 void ErrorReport::report(Misuse kind, std::string text) {
-    echo_.offer(Channel::error, std::string(misuseName(kind)) + ": " + text);
+    HostError error{kind, std::move(text)};
+    echo_.offer(Channel::error, messageText(error));
     std::lock_guard<std::mutex> lock(mutex_);
-    entries_.add({kind, std::move(text)});
+    entries_.add(std::move(error));
 }
 
 std::vector<HostError> ErrorReport::entries() const {

@@ -29,6 +29,8 @@ struct HostError {
     std::string text;
 };
 
+// The error's text on the error channel: "KIND: TEXT".
+VORN_HOST_API std::string messageText(const HostError& error);
 // The error as the echo prints it: "error: KIND: TEXT".
 VORN_HOST_API std::string echoLine(const HostError& error);
 
