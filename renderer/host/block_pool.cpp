@@ -4,16 +4,26 @@
 #include <cstring>
 
 miMemblkRecord::~miMemblkRecord() {
+    freeBlocks();
+}
+
+void miMemblkRecord::freeBlocks() {
     for (void* block : live_) {
         std::free(block);
     }
     for (void* block : free_) {
         std::free(block);
     }
+    live_.clear();
+    free_.clear();
 }
 
-void* miMemblkRecord::allocate() {
+void* miMemblkRecord::allocate(bool& deleted) {
     std::lock_guard<std::mutex> lock(mutex_);
+    deleted = deleted_;
+    if (deleted_) {
+        return nullptr;
+    }
     void* block = nullptr;
     if (!free_.empty()) {
         block = free_.back();
@@ -41,4 +51,18 @@ bool miMemblkRecord::release(void* block) {
 size_t miMemblkRecord::liveCount() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return live_.size();
+}
+
+void miMemblkRecord::retire() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    freeBlocks();
+    deleted_ = true;
+}
+
+void miMemblkRecord::reopen(std::string tagFile, int tagLine, size_t size) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    file = std::move(tagFile);
+    line = tagLine;
+    blockSize = size;
+    deleted_ = false;
 }
