@@ -1,8 +1,10 @@
 // Renders a demo scene with one, eight and fifteen render threads; the items
-// processed are the eye samples, so the report gives samples per second. Built
-// for the volumes scene too, where the counter "volumeSamples" gives the
-// marched volume samples per second (two per step a fog material answers),
-// and for the hair scene, whose samples are strands shaded by fur and hair.
+// processed are the eye samples, so the report gives samples per second. The
+// CPU column is the whole process's: the threads' overhead shows in it however
+// loaded the machine is. Built for the volumes scene too, where the counter
+// "volumeSamples" gives the marched volume samples per second (two per step a
+// fog material answers), and for the hair scene, whose samples are strands
+// shaded by fur and hair.
 #include "loaded_scene.h"
 
 #include <benchmark/benchmark.h>
@@ -35,6 +37,7 @@ BENCHMARK(renderDemoScene)
     ->Arg(8)
     ->Arg(15)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 
 } // namespace

@@ -1,10 +1,13 @@
 // The host's memory manager: zeroed tagged blocks, reallocation, block pools,
 // the leak report the fixture fails on, and misuse reported instead of crashing.
 #include "host_test.h"
+#include "pointer_set.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <random>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -157,6 +160,29 @@ TEST_F(HostMemoryTest, APoolDeletedWhileAnotherThreadUsesItIsReportedNotCrashed)
     for (const vorn::test::HostError& error : errors) {
         EXPECT_EQ(error.kind, Misuse::unknownPool) << error.text;
     }
+}
+
+// The pools' record of live blocks: entries that collide and wrap around the
+// table must stay findable after removals in any order.
+TEST(PointerSetTest, MatchesAnOrderedSetThroughInsertionsAndRemovals) {
+    std::vector<char> arena(4096);
+    std::mt19937 random(3);
+    std::uniform_int_distribution<size_t> offset(0, arena.size() - 1);
+    vorn::host::PointerSet set;
+    std::set<void*> expected;
+    for (int step = 0; step < 20000; ++step) {
+        void* pointer = &arena[offset(random)];
+        if (random() % 3 == 0) {
+            ASSERT_EQ(set.erase(pointer), expected.erase(pointer) == 1) << step;
+        } else {
+            ASSERT_EQ(set.insert(pointer), expected.insert(pointer).second) << step;
+        }
+        ASSERT_EQ(set.size(), expected.size());
+    }
+    std::set<void*> visited;
+    set.forEach([&](void* pointer) { visited.insert(pointer); });
+    EXPECT_EQ(visited, expected);
+    EXPECT_FALSE(set.erase(nullptr));
 }
 
 TEST_F(HostMemoryTest, ReleasingUnknownMemoryIsReportedNotCrashed) {

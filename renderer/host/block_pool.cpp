@@ -8,9 +8,7 @@ miMemblkRecord::~miMemblkRecord() {
 }
 
 void miMemblkRecord::freeBlocks() {
-    for (void* block : live_) {
-        std::free(block);
-    }
+    live_.forEach([](void* block) { std::free(block); });
     for (void* block : free_) {
         std::free(block);
     }
@@ -41,7 +39,7 @@ void* miMemblkRecord::allocate(bool& deleted) {
 
 bool miMemblkRecord::release(void* block) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (live_.erase(block) == 0) {
+    if (!live_.erase(block)) {
         return false;
     }
     free_.push_back(block);

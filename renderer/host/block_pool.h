@@ -4,10 +4,11 @@
 // gone instead of touching freed memory.
 #pragma once
 
+#include "pointer_set.h"
+
 #include <cstddef>
 #include <mutex>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 struct miMemblkRecord {
@@ -39,6 +40,6 @@ struct miMemblkRecord {
 
     mutable std::mutex mutex_;
     bool deleted_ = false;
-    std::unordered_set<void*> live_;
+    vorn::host::PointerSet live_;
     std::vector<void*> free_;
 };
