@@ -12,7 +12,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 namespace vorn::host {
@@ -21,6 +23,30 @@ namespace {
 
 struct Tile {
     int x0, y0, x1, y1;
+};
+
+// The count of finished tiles, with a wake-up for the thread that reports progress.
+class TileCount {
+  public:
+    void addOne() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++done_;
+        }
+        changed_.notify_one();
+    }
+
+    // Waits until the count differs from `seen` and returns it.
+    size_t waitPast(size_t seen) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return done_ != seen; });
+        return done_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t done_ = 0;
 };
 
 std::vector<Tile> tilesOf(int width, int height, int size) {
@@ -102,12 +128,12 @@ class RenderWorker {
         template_.child = context.childBuffer(1);
     }
 
-    void run(const std::vector<Tile>& tiles, std::atomic<size_t>& next, std::atomic<size_t>& done) {
+    void run(const std::vector<Tile>& tiles, std::atomic<size_t>& next, TileCount& done) {
         miState state = template_;
         runStateShaders(state, miSHADERSTATE_STATE_INIT);
         for (size_t t = next++; t < tiles.size(); t = next++) {
             renderTile(tiles[t]);
-            ++done;
+            done.addOne();
         }
         state = template_;
         runStateShaders(state, miSHADERSTATE_STATE_EXIT);
@@ -227,7 +253,7 @@ RenderedImage blankImage(const TracedScene& scene) {
 void runWorkers(const TracedScene& scene, const std::vector<miRenderContext*>& contexts, int samples,
                 const std::vector<Tile>& tiles, RenderedImage& image, const RenderProgress& progress) {
     std::atomic<size_t> next{0};
-    std::atomic<size_t> done{0};
+    TileCount done;
     std::vector<std::thread> workers;
     for (size_t t = 0; t < contexts.size(); ++t) {
         workers.emplace_back([&, t] {
@@ -235,11 +261,8 @@ void runWorkers(const TracedScene& scene, const std::vector<miRenderContext*>& c
         });
     }
     for (size_t reported = 0; progress && reported < tiles.size();) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (done.load() != reported) {
-            reported = done.load();
-            progress(reported, tiles.size());
-        }
+        reported = done.waitPast(reported);
+        progress(reported, tiles.size());
     }
     for (std::thread& worker : workers) {
         worker.join();
