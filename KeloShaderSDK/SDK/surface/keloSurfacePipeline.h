@@ -371,11 +371,16 @@ template <typename S> class SurfaceSample {
     }
 
     // The sample's share of the beauty: the lit terms through the surface's
-    // opacity, plus the highlight.
+    // opacity, plus the highlight, each only when the compositing mode takes
+    // it into the colour, so that the beauty and shadow passes hold what the
+    // image holds.
     void writeLightBeauty(const LightSampleTerms& terms) const {
-        const miColor lit = dimmedBy(terms.ambient + terms.diffuse + terms.translucence, transparency_);
-        const miColor beauty{lit.r + terms.specular.r, lit.g + terms.specular.g, lit.b + terms.specular.b,
-                             1.0f};
+        const miColor lit = has(COMPONENT_DIFFUSE | COMPONENT_DIFFUSE_UNSHADOWED)
+                                ? dimmedBy(terms.ambient + terms.diffuse + terms.translucence, transparency_)
+                                : BLACK;
+        const miColor specular =
+            has(COMPONENT_SPECULAR | COMPONENT_SPECULAR_UNSHADOWED) ? terms.specular : BLACK;
+        const miColor beauty{lit.r + specular.r, lit.g + specular.g, lit.b + specular.b, 1.0f};
         writeGated(PASS_SHADOW, beauty, true);
         writeGatedScalar(PASS_SHADOW_LUMINANCE, luminance(beauty), true);
         writeGated(PASS_BEAUTY, beauty, true);
