@@ -1,11 +1,11 @@
-// Every Surface material rendered end to end by vornrender in every
-// compositing mode of the base state: the beauty is the image the mode
-// composes (the ambient term alone, the highlight and reflection alone, the
-// shadow ratio with a black colour, ...) and the shadow pass is what the
-// shadows took from the beauty. A sphere of the material stands on a floor of
-// the same material, lit by a shadowing sun and an ambient light of the
-// library, so that ambient, diffuse, highlight, reflection and shadows all
-// reach the image.
+// Every Surface material and the ramp shader (an angle and a brightness
+// colour input) rendered end to end by vornrender in every compositing mode
+// of the base state: the beauty is the image the mode composes (the ambient
+// term alone, the highlight and reflection alone, the shadow ratio with a
+// black colour, ...) and the shadow pass is what the shadows took from the
+// beauty. A sphere of the material stands on a floor of the same material,
+// lit by a shadowing sun and an ambient light of the library, so that
+// ambient, diffuse, highlight, reflection and shadows all reach the image.
 #include "render_run.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +47,21 @@ const Family families[] = {
     {"keloVornHairTubeShader",
      R"("color": [0.7, 0.4, 0.3], "specularColor": [0.6, 0.55, 0.5], "specularPower": 20, "tilt": 10,
                                  "secondarySpecularPower": 8, "secondarySpecularWeight": 0.4)"},
+    {"keloVornRampShader", R"("colorInput": 0, "shadowMode": 1, "shadowColor": [0.35, 0.1, 0.4],
+                             "colorRamp": [{"position": 0, "color": [0.2, 0.1, 0.3], "interpolation": 1},
+                                           {"position": 1, "color": [0.8, 0.6, 0.4], "interpolation": 1}],
+                             "eccentricity": 0.3, "specularity": 0.6, "eyeRaySpecularFactor": 1,
+                             "specularColorRamp": [{"position": 0, "color": [1, 1, 1], "interpolation": 0}],
+                             "specularRollOffRamp": [{"position": 0, "value": 1, "interpolation": 0}],
+                             "reflectivityRamp": [{"position": 0, "value": 0.3, "interpolation": 0}],
+                             "reflectionLimit": 2, "reflectionRays": 1)"},
+    {"keloVornRampShader", R"("colorInput": 3, "shadowMode": 2, "shadowColor": [0.15, 0.05, 0.25],
+                             "shadowThreshold": 0.3,
+                             "colorRamp": [{"position": 0, "color": [0.05, 0.15, 0.1], "interpolation": 1},
+                                           {"position": 1, "color": [0.3, 0.9, 0.6], "interpolation": 1}],
+                             "eccentricity": 0.1, "specularity": 1, "eyeRaySpecularFactor": 1,
+                             "specularColorRamp": [{"position": 0, "color": [1, 1, 1], "interpolation": 0}],
+                             "specularRollOffRamp": [{"position": 0, "value": 1, "interpolation": 0}])"},
 };
 
 void PrintTo(const Family& family, std::ostream* out) {

@@ -192,7 +192,7 @@ TEST(RampPassRecords, EachRecordIsLitWithItsOwnViewOfTheLight) {
     const miColor U{0.5f, 0.5f, 0.5f, 1.0f};
     const RampColorModel model{&greyToWhite, kelo::RAMP_INPUT_LIGHT_ANGLE, 0.0f, true};
     kelo::rampLightPassRecords(set.view(&state), {U, {0.8f, 0.5f, 1.0f}, 0.0f}, model);
-    kelo::rampHighlightPassValues(set.view(&state), {0.2f, 0.2f, 0.2f, 0.2f}, U);
+    kelo::rampHighlightPassValues(set.view(&state), {0.2f, 0.2f, 0.2f, 0.2f}, U, true);
     EXPECT_FLOAT_EQ(set.records[0].lightSampleSum.r, 0.0f) << "a black light colour gives nothing";
     EXPECT_FLOAT_EQ(set.records[1].lightSampleSum.r, 0.5f) << "unshadowed records take U";
     EXPECT_FLOAT_EQ(set.records[2].lightSampleSum.r, 0.1f) << "the unshadowed highlight";
@@ -224,7 +224,7 @@ TEST(RampPassRecords, TheHighlightShareWaitsInTheNextLevelUnlessItIsClosed) {
     const kelo::RampRecords view = set.view(&state);
     kelo::rampClearScratch(view);
     kelo::rampClearLightScratch(view);
-    kelo::rampHighlightPassValues(view, {0.4f, 0.4f, 0.4f, 0.0f}, white);
+    kelo::rampHighlightPassValues(view, {0.4f, 0.4f, 0.4f, 0.0f}, white, true);
     kelo::rampAverageLightScratch(view, 0.5f, {});
     kelo::rampWritePassLists(view, {1, 0, 1.0f});
     EXPECT_FLOAT_EQ(set.levels[0].value.r, 0.2f);

@@ -4,6 +4,9 @@
 #include "frameBuffers/keloFrameBufferLevels.h"
 #include "kelo/keloFrameBufferWriters.h"
 
+#include <algorithm>
+#include <iterator>
+
 using kelo::operator+;
 using kelo::operator-;
 using kelo::operator*;
@@ -33,6 +36,10 @@ bool has(const FrameBufferRecord& record, miUint flag) {
 
 bool isOpen(const FrameBufferLevel* level) {
     return level != nullptr && (level->flags & LEVEL_CLOSED) == 0;
+}
+
+bool isScratchType(PassType type) {
+    return std::find(std::begin(scratchTypes), std::end(scratchTypes), type) != std::end(scratchTypes);
 }
 
 bool isShadowType(PassType type) {
@@ -97,6 +104,9 @@ template <typename F> void forEachLitRecord(const kelo::RampRecords& in, PassTyp
 void lightRecordsOfType(const kelo::RampRecords& in, PassType type, const kelo::RampRecordLight& light,
                         const kelo::RampColorModel& model) {
     using kelo::RampLightVariant;
+    if (!light.intoBeauty && isScratchType(type)) {
+        return;
+    }
     const bool translucenceType = type == PASS_TRANSLUCENCE || type == PASS_TRANSLUCENCE_NO_SHADOW;
     kelo::RampLightGeometry geometry = light.geometry;
     if (translucenceType) {
@@ -104,7 +114,7 @@ void lightRecordsOfType(const kelo::RampRecords& in, PassType type, const kelo::
     }
     const miColor& U = light.unshadowed;
     forEachLitRecord(in, type, [&](FrameBufferRecord& record) {
-        const miScalar sf = kelo::rampRecordShadowFraction(record, U);
+        const miScalar sf = light.tracesShadows ? kelo::rampRecordShadowFraction(record, U) : 0.0f;
         switch (type) {
         case PASS_BEAUTY:
         case PASS_DIFFUSE:
@@ -209,13 +219,17 @@ void rampLightPassRecords(const RampRecords& records, const RampRecordLight& lig
     }
 }
 
-void rampHighlightPassValues(const RampRecords& records, const miColor& v, const miColor& unshadowed) {
+void rampHighlightPassValues(const RampRecords& records, const miColor& v, const miColor& unshadowed,
+                             bool intoBeauty) {
     forEachLitRecord(records, PASS_SPECULAR, [&](FrameBufferRecord& record) {
         record.lightSampleSum = record.lightSampleSum + v * record.passLightColor;
     });
     forEachLitRecord(records, PASS_SPECULAR_NO_SHADOW, [&](FrameBufferRecord& record) {
         record.lightSampleSum = record.lightSampleSum + v * unshadowed;
     });
+    if (!intoBeauty) {
+        return;
+    }
     for (PassType type : scratchTypes) {
         forEachScratch(records, type, [&](FrameBufferRecord& record, FrameBufferLevel& next) {
             if (!has(record, FB_LIGHT_CONTRIBUTES) || !isOpen(&next)) {
@@ -270,6 +284,9 @@ void rampDivideShadowAmounts(const RampRecords& records, miScalar luminanceSum) 
 void rampFinishPassRecords(const RampRecords& records, const RampFinish& finish, miColor& diffuseColor,
                            bool& diffuseColorSet) {
     for (PassType type : finishedTypes) {
+        if (!finish.lightsInBeauty && isScratchType(type)) {
+            continue;
+        }
         forEachRecordOfType(records, type, [&](FrameBufferRecord& record) {
             FrameBufferLevel* level = levelAtDepth(records.state, record);
             if (!isOpen(level)) {

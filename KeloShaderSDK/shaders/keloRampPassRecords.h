@@ -46,6 +46,8 @@ struct RampRecordLight {
     miColor unshadowed{};
     RampLightGeometry geometry;
     miScalar translucenceWeight = 0.0f;
+    bool intoBeauty = true;    // the compositing mode puts the lit colour into the image
+    bool tracesShadows = true; // false: the light was told to trace no shadows
 };
 
 // The shadow fraction a record sees: none without shadows, from the shadowed
@@ -53,14 +55,17 @@ struct RampRecordLight {
 miScalar rampRecordShadowFraction(const FrameBufferRecord& record, const miColor& unshadowed);
 
 // Per light sample: the light's colour into lightSampleSum of the records of
-// types 5, 6, 25, 31, 0, 34, 12 and 13, in that order.
+// types 5, 6, 25, 31, 0, 34, 12 and 13, in that order; the last four only
+// when the light goes into the beauty.
 void rampLightPassRecords(const RampRecords& records, const RampRecordLight& light,
                           const RampColorModel& model);
 
 // Per light sample with a highlight v (already times the highlight colour):
-// types 7 and 8 into lightSampleSum, the beauty and shadow types into the
-// current light's scratch.
-void rampHighlightPassValues(const RampRecords& records, const miColor& v, const miColor& unshadowed);
+// types 7 and 8 into lightSampleSum, and, when the compositing mode puts the
+// highlight into the image, the beauty and shadow types into the current
+// light's scratch.
+void rampHighlightPassValues(const RampRecords& records, const miColor& v, const miColor& unshadowed,
+                             bool intoBeauty);
 
 // The scratch: cleared once per sample before the lights, the current light's
 // part cleared at the start of each light and side, and folded into the
@@ -87,6 +92,7 @@ struct RampFinish {
     miScalar facing = 0.0f;
     miColor transparency{};
     RampWriteTriple write;
+    bool lightsInBeauty = true; // false: the beauty and shadow types hold no light to finish
 };
 void rampFinishPassRecords(const RampRecords& records, const RampFinish& finish, miColor& diffuseColor,
                            bool& diffuseColorSet);

@@ -189,6 +189,7 @@ class RampSample {
         finish.facing = facing_;
         finish.write = write_;
         finish.transparency = transparency_;
+        finish.lightsInBeauty = has(COMPONENT_DIFFUSE | COMPONENT_DIFFUSE_UNSHADOWED);
         return finish;
     }
 
@@ -302,6 +303,8 @@ class RampSample {
         sample.unshadowed = U;
         sample.geometry.facing = facing_;
         sample.geometry.weight = data.isAmbient != 0 ? 1.0f : 0.0f;
+        sample.intoBeauty = has(COMPONENT_DIFFUSE | COMPONENT_DIFFUSE_UNSHADOWED);
+        sample.tracesShadows = data.noShadows == 0;
         if (data.emitDiffuse != 0 && has(lightFedComponents)) {
             diffuseTerms(side, sample, direction, dotNL);
         }
@@ -359,8 +362,10 @@ class RampSample {
         }
         if (passesOn_) {
             kelo::rampLightPassRecords(records_, sample, model_);
-            kelo::rampLightColor(side.recordsUnshadowed, U, U, RampLightVariant::Unshadowed, 0.0f,
-                                 sample.geometry, model_);
+            if (sample.intoBeauty) {
+                kelo::rampLightColor(side.recordsUnshadowed, U, U, RampLightVariant::Unshadowed, 0.0f,
+                                     sample.geometry, model_);
+            }
         }
     }
 
@@ -392,7 +397,8 @@ class RampSample {
             side.specularUnshadowed = side.specularUnshadowed + v * U;
         }
         if (passesOn_) {
-            kelo::rampHighlightPassValues(records_, v, U);
+            kelo::rampHighlightPassValues(records_, v, U,
+                                          has(COMPONENT_SPECULAR | COMPONENT_SPECULAR_UNSHADOWED));
         }
     }
 
