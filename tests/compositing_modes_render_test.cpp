@@ -35,6 +35,9 @@ const Family families[] = {
      R"("color": [0.7, 0.4, 0.3], "specularColor": [0.9, 0.9, 0.9], "roughness": 0.4, "highlightSize": 0.25,
                          "whiteness": [0.3, 0.3, 0.3], "reflectivity": 0.15, "reflectionLimit": 2,
                          "reflectionRays": 1, "reflectedSpecularFactor": 1)"},
+    {"keloVornPhong",
+     R"("color": [0.3, 0.5, 0.7], "transparency": [0.4, 0.4, 0.4], "specularColor": [0.8, 0.8, 0.8],
+                        "cosinePower": 30)"},
     {"keloVornBlinn",
      R"("color": [0.7, 0.4, 0.3], "specularColor": [1, 1, 1], "eccentricity": 0.25, "specularRollOff": 0.6,
                         "reflectivity": 0.4, "reflectionLimit": 2, "reflectionRays": 1,
@@ -77,9 +80,9 @@ std::string sceneOf(const Family& family, int mode) {
     "resolution": [32, 20], "aperture": 1.0,
     "transform": {"lookAt": {"from": [0, 2.4, 6], "to": [0, 0.5, 0], "up": [0, 1, 0]}},
     "frameBuffers": [
-      {"frameBuffer": "beauty", "pass": "beauty", "includeShadows": true},
-      {"frameBuffer": "shadow", "pass": "shadow", "includeShadows": true},
-      {"frameBuffer": "beautyNoShadow", "pass": "beautyNoShadow"}
+      {"frameBuffer": "beauty", "pass": "beauty", "includeShadows": true, "compositeTransparency": true},
+      {"frameBuffer": "shadow", "pass": "shadow", "includeShadows": true, "compositeTransparency": true},
+      {"frameBuffer": "beautyNoShadow", "pass": "beautyNoShadow", "compositeTransparency": true}
     ]
   },
   "shaders": [
