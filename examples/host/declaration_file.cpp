@@ -6,11 +6,11 @@
 
 namespace {
 
-// The words of a line, without its `-- meaning`.
+// The words of a line up to its `--`, after which the parameter's meaning follows.
 std::vector<std::string> wordsOf(const std::string& line) {
-    std::istringstream text(line.substr(0, line.find(" -- ")));
+    std::istringstream text(line);
     std::vector<std::string> words;
-    for (std::string word; text >> word;) {
+    for (std::string word; text >> word && word != "--";) {
         words.push_back(word);
     }
     return words;
