@@ -84,6 +84,20 @@ bool LifeCycle::exports(const std::string& exportName) const {
     return libraryExporting(exportName) != nullptr;
 }
 
+const ShaderDeclaration* LifeCycle::declaration(const std::string& exportName) const {
+    const ShaderLibrary* library = libraryExporting(exportName);
+    return library != nullptr ? library->declarations().find(exportName) : nullptr;
+}
+
+std::vector<const ShaderLibrary*> LifeCycle::libraries() const {
+    std::vector<const ShaderLibrary*> loaded;
+    if (library_ != nullptr) {
+        loaded.push_back(library_);
+    }
+    loaded.insert(loaded.end(), addedLibraries_.begin(), addedLibraries_.end());
+    return loaded;
+}
+
 ShaderExports* LifeCycle::exportsOf(const std::string& name) {
     auto found = exports_.find(name);
     if (found != exports_.end()) {

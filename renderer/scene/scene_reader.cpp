@@ -175,21 +175,21 @@ void checkSampleCount(const JsonNode& root, const SceneDescription& scene) {
 } // namespace
 
 SceneDescription readScene(const nlohmann::json& json, const std::string& directory,
-                           const SceneOverrides& overrides, const ExportCheck& exports) {
+                           const SceneOverrides& overrides, const DeclarationLookup& declarations) {
     const JsonNode root(json, "");
     root.allowOnly({"options", "base", "camera", "textures", "shaders", "materials", "lights",
                     "lightProfiles", "objects", "volumes", "imageSources"});
     SceneNames names = collectNames(root);
     SceneDescription scene;
     scene.options = readOptions(root.find("options"), names, overrides);
-    scene.base = readBaseSettings(root.find("base"), exports);
+    scene.base = readBaseSettings(root.find("base"), declarations);
     scene.camera = readCamera(root.require("camera"), names);
     for (const PassSpec& pass : scene.camera.passes) {
         names.frameBuffers.push_back(pass.frameBuffer);
     }
     scene.textures = readList<TextureSpec>(
         root.find("textures"), [&](const JsonNode& node) { return readTexture(node, directory); });
-    scene.shaders = readShaders(root.find("shaders"), names, exports);
+    scene.shaders = readShaders(root.find("shaders"), names, declarations);
     scene.materials = readList<MaterialSpec>(root.find("materials"),
                                              [&](const JsonNode& node) { return readMaterial(node, names); });
     scene.lights = readList<LightSpec>(root.find("lights"),

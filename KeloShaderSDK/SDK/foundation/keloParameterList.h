@@ -1,7 +1,7 @@
 // Parameter blocks written once. A block is a list macro of its parameters in
-// block order; the struct the shader reads, the declaration the scene export
-// lays the block out from, and the test that compares the two are all expanded
-// from that one list, so adding a parameter is one edit.
+// block order; the struct the shader reads and the declaration file the build
+// ships beside the library (declarations/keloDeclarationWriter.cpp) are both
+// expanded from that one list, so adding a parameter is one edit.
 //
 // A block list takes four arguments and names each parameter with one of
 // three entries:
@@ -83,16 +83,6 @@ struct transform {
     struct Name {                                                                                            \
         RUN(KELO_STRUCT_FIELD, ~)                                                                            \
     }
-
-// The declaration text of a block list, one line per parameter, in the form
-// the renderer's declaration reader takes.
-#define KELO_DECLARATION_FIELD(ctx, type, name) "    " KELO_DECLARED_TYPE_##type " " #name "\n"
-#define KELO_DECLARATION_GROUP(ctx, Type, member, RUN) RUN(KELO_DECLARATION_FIELD, ~)
-#define KELO_DECLARATION_ARRAY(ctx, type, name) "    array " KELO_DECLARED_TYPE_##type " " #name "\n"
-#define KELO_DECLARATION_TEXT(shaderName, resultText, LIST)                                                  \
-    "shader " #shaderName " " resultText                                                                     \
-    "\n" LIST(KELO_DECLARATION_FIELD, KELO_DECLARATION_GROUP, KELO_DECLARATION_ARRAY, ~) "end\n"
-#define KELO_EMPTY_DECLARATION_TEXT(shaderName, resultText) "shader " #shaderName " " resultText "\nend\n"
 
 // A structure result type as a declaration word: "struct { color color; ... }"
 // from a run of its fields.
