@@ -22,6 +22,17 @@ TEST(DescribeCommand, AShaderIsDescribedParameterByParameterFromItsDeclarationFi
     EXPECT_NE(run.out.find("compositingMode           integer  = 0"), std::string::npos) << run.out;
 }
 
+// The library's own file carries the defaults of its parameter lists.
+TEST(DescribeCommand, ALightsDefaultsCastItsShadow) {
+    ScratchDirectory scratch;
+    const vorn::test::RenderRun run = runVornrender(scratch, "--describe keloVornSpotLight");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const char* line : {"useRayTraceShadows  boolean  = true", "rayDepthLimit       integer  = 1",
+                             "coneAngle           scalar   = 0.6981317"}) {
+        EXPECT_NE(run.out.find(line), std::string::npos) << line << "\n" << run.out;
+    }
+}
+
 TEST(DescribeCommand, AloneItListsTheShadersOfEveryLoadedLibrary) {
     ScratchDirectory scratch;
     const vorn::test::RenderRun run = runVornrender(scratch, "--describe");

@@ -1,7 +1,7 @@
 # The render suites run the vornrender binary on small scenes and read its EXR
 # files back with oiiotool.
 foreach(suite render_scene_test render_bad_input_test render_passes_test count_limits_test describe_command_test
-        render_motion_test render_exr_layout_test render_command_line_test)
+        first_scene_test render_motion_test render_exr_layout_test render_command_line_test)
   if(TARGET ${suite})
     target_compile_definitions(${suite} PRIVATE VORNRENDER_PATH="$<TARGET_FILE:vornrender>")
     add_dependencies(${suite} vornrender)

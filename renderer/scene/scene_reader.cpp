@@ -1,6 +1,7 @@
 #include "scene_reader.h"
 
 #include "camera_reader.h"
+#include "frame_buffer_state_default.h"
 #include "image_memory.h"
 #include "image_source_reader.h"
 #include "light_profile_reader.h"
@@ -200,6 +201,7 @@ SceneDescription readScene(const nlohmann::json& json, const std::string& direct
     scene.volumes = readVolumes(root.find("volumes"), names, scene.shaders);
     scene.imageSources = readList<ImageSourceSpec>(
         root.find("imageSources"), [&](const JsonNode& node) { return readImageSource(node, names); });
+    addFrameBufferStateShader(scene, declarations);
     applyShaderRoles(scene);
     checkLightObjects(root, scene);
     checkSampleCount(root, scene);

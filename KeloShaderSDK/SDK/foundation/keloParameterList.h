@@ -8,15 +8,24 @@
 //
 //     #define KELO_NORMAL_PARAMETERS(FIELD, GROUP, ARRAY, ctx) ...
 //         GROUP(ctx, PassShaderParameters, head, KELO_PASS_SHADER_HEAD) ...
-//         FIELD(ctx, integer, space) // 1 camera, 2 object, else world
+//         FIELD(ctx, integer, space, 0, "1 camera, 2 object, any other value world")
 //     KELO_PARAMETER_STRUCT(NormalParameters, KELO_NORMAL_PARAMETERS);
 //
 // (each "..." a line continuation), with the entries
 //
-//   FIELD(ctx, type, name)          one parameter
-//   GROUP(ctx, Type, member, RUN)   a run of parameters kept as one struct
-//                                   member, for code that takes the run whole
-//   ARRAY(ctx, type, name)          an array parameter (ParameterArray)
+//   FIELD(ctx, type, name, value, meaning)   one parameter
+//   GROUP(ctx, Type, member, RUN)            a run of parameters kept as one
+//                                            struct member, for code that
+//                                            takes the run whole
+//   ARRAY(ctx, type, name, meaning)          an array parameter (ParameterArray)
+//
+// `value` is the parameter's default: what the host application gives a
+// parameter the user leaves alone, chosen so that a shader made with every
+// default is lit, visible and writes its passes. It is an expression of the
+// type (a number, true or false, KELO_RGBA(r, g, b, a), KELO_XYZ(x, y, z); 0
+// for a tag), and `meaning` one line that says what the parameter does. Both
+// go into the declaration file, where a renderer and `vornrender --describe`
+// read them.
 //
 // A run is a list macro of FIELD entries only, taking (FIELD, ctx), and gets
 // its struct from KELO_PARAMETER_RUN_STRUCT. A list may also expand a run in
@@ -55,6 +64,10 @@ struct transform {
 
 } // namespace kelo::declared
 
+// Default values of colours and vectors in block lists.
+#define KELO_RGBA(r, g, b, a) (miColor{r, g, b, a})
+#define KELO_XYZ(x, y, z) (miVector{x, y, z})
+
 // The declaration word of each type.
 #define KELO_DECLARED_TYPE_boolean "boolean"
 #define KELO_DECLARED_TYPE_integer "integer"
@@ -72,9 +85,9 @@ struct transform {
 #define KELO_DECLARED_TYPE_geometry "geometry"
 
 // The struct of a block list.
-#define KELO_STRUCT_FIELD(ctx, type, name) kelo::declared::type name;
+#define KELO_STRUCT_FIELD(ctx, type, name, value, meaning) kelo::declared::type name;
 #define KELO_STRUCT_GROUP(ctx, Type, member, RUN) Type member;
-#define KELO_STRUCT_ARRAY(ctx, type, name) ParameterArray<kelo::declared::type> name;
+#define KELO_STRUCT_ARRAY(ctx, type, name, meaning) ParameterArray<kelo::declared::type> name;
 #define KELO_PARAMETER_STRUCT(Name, LIST)                                                                    \
     struct Name {                                                                                            \
         LIST(KELO_STRUCT_FIELD, KELO_STRUCT_GROUP, KELO_STRUCT_ARRAY, ~)                                     \
@@ -86,5 +99,5 @@ struct transform {
 
 // A structure result type as a declaration word: "struct { color color; ... }"
 // from a run of its fields.
-#define KELO_RESULT_FIELD(ctx, type, name) KELO_DECLARED_TYPE_##type " " #name "; "
+#define KELO_RESULT_FIELD(ctx, type, name, value, meaning) KELO_DECLARED_TYPE_##type " " #name "; "
 #define KELO_RESULT_TEXT(RUN) "struct { " RUN(KELO_RESULT_FIELD, ~) "}"
