@@ -3,6 +3,12 @@
 # each time the library is linked, so whatever uses the library finds it there.
 add_executable(kelo_declaration_writer ${CMAKE_CURRENT_LIST_DIR}/keloDeclarationWriter.cpp)
 target_link_libraries(kelo_declaration_writer PRIVATE KeloSDKHeaders)
+# A tool the build runs, so without the sanitizers: their runtime need not be
+# found where the build runs it.
+if(VORN_SANITIZE)
+  target_compile_options(kelo_declaration_writer PRIVATE -fno-sanitize=all)
+  target_link_options(kelo_declaration_writer PRIVATE -fno-sanitize=all)
+endif()
 add_dependencies(VornShaders kelo_declaration_writer)
 set_property(TARGET VornShaders APPEND PROPERTY LINK_DEPENDS $<TARGET_FILE:kelo_declaration_writer>)
 set(KELO_DECLARATION_FILE $<TARGET_FILE_DIR:VornShaders>/$<TARGET_FILE_BASE_NAME:VornShaders>.decl)

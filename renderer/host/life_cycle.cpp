@@ -80,10 +80,6 @@ const ShaderLibrary* LifeCycle::libraryExporting(const std::string& name) const 
     return nullptr;
 }
 
-bool LifeCycle::exports(const std::string& exportName) const {
-    return libraryExporting(exportName) != nullptr;
-}
-
 const ShaderDeclaration* LifeCycle::declaration(const std::string& exportName) const {
     const ShaderLibrary* library = libraryExporting(exportName);
     return library != nullptr ? library->declarations().find(exportName) : nullptr;

@@ -29,8 +29,6 @@ class VORN_HOST_API LifeCycle {
     const ShaderLibrary* library() const { return library_; }
     // A further library (other libraries' shaders), searched after the main one; once only.
     void addLibrary(const ShaderLibrary* library);
-    // Whether a loaded library exports the shader.
-    bool exports(const std::string& exportName) const;
     // The declaration of the shader by the loaded library that exports it, or null.
     const ShaderDeclaration* declaration(const std::string& exportName) const;
     // The loaded libraries, the main one first.
