@@ -96,7 +96,7 @@ TEST(ShaderDeclarations, DefaultsAndMeaningsMakeTheStartingBlock) {
             boolean on @20 = true
             shader input @24 -- a connected shader
             vector axis @28 = 0 1 0
-            scalar weight @40
+            scalar weight @40 --
         end @44)",
                                    "sample.decl", error))
         << error;

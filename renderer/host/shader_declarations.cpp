@@ -174,7 +174,9 @@ class ParameterAnnotations {
             error = "unexpected \"" + word + "\" after the parameter name";
             return false;
         }
-        parameter.description = trimmed(line_.substr(static_cast<size_t>(words_.tellg())));
+        // After a "--" that ends the line the stream is at its end: no meaning.
+        const std::streamoff rest = words_.tellg();
+        parameter.description = rest < 0 ? std::string() : trimmed(line_.substr(static_cast<size_t>(rest)));
         return true;
     }
 
