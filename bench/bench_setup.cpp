@@ -51,7 +51,7 @@ geometry::Mesh meshOf(const host::TriangleBox& box) {
 
 DeclaredInstance createDeclared(const char* shader, const nlohmann::json& values, miState& setup,
                                 const char* benchmark) {
-    const host::ShaderDeclaration* declaration = host::libraryShaderDeclarations().find(shader);
+    const host::ShaderDeclaration* declaration = host::Host::instance().lifeCycle().declaration(shader);
     scene::ParameterBlock block;
     std::string error = std::string("no shader ") + shader + " is declared";
     const auto noTags = [](const std::string&, const std::string& name, miTag&, std::string& problem) {

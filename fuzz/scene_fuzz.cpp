@@ -48,7 +48,7 @@ void load(const nlohmann::json& json, Host& host) {
         vorn::scene::checkJsonNesting(json, "");
         const vorn::scene::SceneDescription description =
             vorn::scene::readScene(json, VORN_SCENES_DIRECTORY, {}, [&host](const std::string& name) {
-                return host.lifeCycle().exports(name);
+                return host.lifeCycle().declaration(name);
             });
         const vorn::scene::ExportedScene exported = vorn::scene::exportScene(description, host);
     } catch (const vorn::scene::SceneError&) {

@@ -16,9 +16,9 @@ namespace {
 namespace fs = std::filesystem;
 
 std::set<std::string> shaderExports() {
-    vorn::cli::LibraryExports symbols;
+    vorn::host::LibraryExports symbols;
     std::string error;
-    EXPECT_TRUE(vorn::cli::readLibraryExports(VORN_LIBRARY_PATH, symbols, error)) << error;
+    EXPECT_TRUE(vorn::host::readLibraryExports(VORN_LIBRARY_PATH, symbols, error)) << error;
     const std::string suffix = "_version";
     std::set<std::string> shaders;
     for (const std::string& name : symbols.functions) {

@@ -136,9 +136,9 @@ bool isShaderExport(const std::set<std::string>& shaders, const std::string& nam
 }
 
 Exports readExports() {
-    vorn::cli::LibraryExports symbols;
+    vorn::host::LibraryExports symbols;
     std::string error;
-    EXPECT_TRUE(vorn::cli::readLibraryExports(VORN_LIBRARY_PATH, symbols, error)) << error;
+    EXPECT_TRUE(vorn::host::readLibraryExports(VORN_LIBRARY_PATH, symbols, error)) << error;
     Exports exports;
     for (const std::string& name : symbols.functions) {
         if (endsWith(name, versionSuffix)) {

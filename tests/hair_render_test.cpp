@@ -71,8 +71,8 @@ TEST(HairRender, SeeThroughStrandsAndGatheredLightKeepThePassesToTheImage) {
     const std::string scene = VORN_HAIR_SCENE;
     const std::string folder = scene.substr(0, scene.find_last_of('/') + 1);
     const std::pair<std::string, std::string> halfOpaque[] = {
-        {R"("opacityStart": 1, "opacityEnd": 1)", R"("opacityStart": 0.5, "opacityEnd": 0.5)"},
-        {R"("backlightWeight": 0.4, "opacity": 1)", R"("backlightWeight": 0.4, "opacity": 0.5)"}};
+        {R"("specularPower": 12}})", R"("specularPower": 12, "opacityStart": 0.5, "opacityEnd": 0.5}})"},
+        {R"("backlightWeight": 0.4})", R"("backlightWeight": 0.4, "opacity": 0.5})"}};
     // Final gather under a sky, which is what the gathering sees where nothing occludes it.
     const std::pair<std::string, std::string> gathered[] = {
         {R"("traceDepth": 3,)", R"("traceDepth": 3, "finalGather": true,)"},
@@ -80,8 +80,8 @@ TEST(HairRender, SeeThroughStrandsAndGatheredLightKeepThePassesToTheImage) {
         {R"({"name": "frameBufferState", "shader": "keloFrameBufferState"},)",
          R"({"name": "frameBufferState", "shader": "keloFrameBufferState"},
             {"name": "sky", "shader": "foreignEnvironment", "parameters": {"color": [0.55, 0.7, 0.9]}},)"}};
-    const std::pair<std::string, std::string> highlightLayer{R"("lightingLevel": 2)",
-                                                             R"("lightingLevel": 3)"};
+    const std::pair<std::string, std::string> highlightLayer{
+        R"("diffuseColorEndJitter": 0.15,)", R"("diffuseColorEndJitter": 0.15, "lightingLevel": 3,)"};
     struct Case {
         const char* what;
         std::vector<std::pair<std::string, std::string>> edits;

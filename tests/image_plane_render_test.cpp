@@ -138,7 +138,8 @@ std::string sphereBehindPlaneScene(bool plane, int displayMode, float alphaGain)
     {"name": "opaqueShadow", "shader": "keloVornFastShadow"},
     {"name": "sunLight", "shader": "keloVornDirectionalLight",
      "parameters": {"colour": [1, 1, 1], "intensity": 1, "emitDiffuse": true, "emitSpecular": true,
-                    "useRayTraceShadows": true, "shadowColour": [0, 0, 0], "shadowRays": 1}}
+                    "useRayTraceShadows": true, "shadowColour": [0, 0, 0], "shadowRays": 1,
+                    "rayDepthLimit": 0}}
   ],
   "materials": [{"name": "plane", "shader": "engine"},
                 {"name": "clay", "shader": "clayEngine", "shadow": "opaqueShadow"}],

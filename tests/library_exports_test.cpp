@@ -27,10 +27,10 @@ std::vector<std::string> listedNames(const char* path) {
 }
 
 // The library's dynamic symbol table.
-vorn::cli::LibraryExports symbolTable() {
-    vorn::cli::LibraryExports table;
+vorn::host::LibraryExports symbolTable() {
+    vorn::host::LibraryExports table;
     std::string error;
-    EXPECT_TRUE(vorn::cli::readLibraryExports(VORN_LIBRARY_PATH, table, error)) << error;
+    EXPECT_TRUE(vorn::host::readLibraryExports(VORN_LIBRARY_PATH, table, error)) << error;
     return table;
 }
 
@@ -50,7 +50,7 @@ TEST(LibraryExports, TheSymbolTableHoldsTheListedExportsThatAreBuiltAndNothingEl
     for (const std::string& name : notBuilt) {
         EXPECT_EQ(listedSet.count(name), 1u) << name << " is marked not built but is no export";
     }
-    const vorn::cli::LibraryExports table = symbolTable();
+    const vorn::host::LibraryExports table = symbolTable();
     std::set<std::string> exported(table.functions.begin(), table.functions.end());
     exported.insert(table.data.begin(), table.data.end());
     ASSERT_FALSE(exported.empty());

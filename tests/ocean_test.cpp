@@ -7,11 +7,11 @@
 // grid by the shader.
 #include "displacement.h"
 #include "mesh_reader.h"
-#include "shader_declarations.h"
 #include "shaders/keloOceanFoam.h"
 #include "shaders/keloOceanParameters.h"
 #include "shaders/keloOceanShading.h"
 #include "shading/keloObjectIrradianceOptions.h"
+#include "shipped_declarations.h"
 #include "surface_fixture.h"
 
 #include <gtest/gtest.h>
@@ -319,7 +319,7 @@ TEST_F(OceanTest, TheRendererMovesAGridsVerticesByTheWaveHeight) {
     const miTag shader = ocean(waveBlock());
     vorn::scene::DisplacementCall displacement;
     displacement.shader = shader;
-    displacement.declaration = vorn::host::libraryShaderDeclarations().find("keloVornOceanShader");
+    displacement.declaration = vorn::test::shippedDeclarations().find("keloVornOceanShader");
     displacement.camera = &camera();
     displacement.cameraInstance = cameraInstanceTag();
     const nlohmann::json grid = {{"size", {8, 2}}, {"divisions", {32, 2}}};

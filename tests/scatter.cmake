@@ -5,8 +5,6 @@ if(TARGET scatter_units_test)
   target_link_libraries(scatter_units_test PRIVATE VornShaderInternals)
   # The scene export's boxes, with the stand-ins' base library for the scene.
   target_link_libraries(scatter_units_test PRIVATE vornscene)
-  target_compile_definitions(scatter_units_test PRIVATE VORN_STANDINS_PATH="$<TARGET_FILE:vornstandins>")
-  add_dependencies(scatter_units_test vornstandins)
 endif()
 if(TARGET scatter_render_test)
   target_compile_definitions(scatter_render_test PRIVATE VORNRENDER_PATH="$<TARGET_FILE:vornrender>")

@@ -1,6 +1,7 @@
 // Pass types by name and pass masks as lists of frame-buffer names: each reads
 // as the number or hex mask it stands for, and a wrong name says what is wrong.
 #include "scene_reader.h"
+#include "shipped_declarations.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,8 @@ json sceneWithPasses(const json& item = json::object()) {
 }
 
 vorn::scene::SceneDescription read(const json& scene) {
-    return vorn::scene::readScene(scene, "", {}, [](const std::string&) { return true; });
+    return vorn::scene::readScene(
+        scene, "", {}, [](const std::string& name) { return vorn::test::shippedDeclarations().find(name); });
 }
 
 TEST(ScenePassNames, PassTypesByNameAreTheirNumbers) {

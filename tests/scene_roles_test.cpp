@@ -1,6 +1,7 @@
 // Every role a scene gives a shader instance takes only a shader with a
 // colour result: the renderer hands each role a colour to write.
 #include "scene_reader.h"
+#include "shipped_declarations.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,9 @@ TEST(SceneRoles, OnlyShadersWithAColourResultFitARole) {
         for (const auto& shader : shaders) {
             const json scene = placed(shader.shader, role);
             const auto read = [&] {
-                vorn::scene::readScene(scene, "", {}, [](const std::string&) { return true; });
+                vorn::scene::readScene(scene, "", {}, [](const std::string& name) {
+                    return vorn::test::shippedDeclarations().find(name);
+                });
             };
             if (std::string(shader.result) == "color") {
                 EXPECT_NO_THROW(read()) << role << " " << shader.shader;

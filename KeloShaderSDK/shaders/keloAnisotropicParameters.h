@@ -7,15 +7,14 @@
 #define KELO_ANISOTROPIC_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                \
     KELO_SURFACE_HEAD(FIELD, ctx)                                                                            \
     KELO_SPECULAR_TAIL(FIELD, ctx)                                                                           \
-    FIELD(ctx, vector, tangentU) /* used only when connected */                                              \
-    FIELD(ctx, vector, tangentV) /* used only when connected */                                              \
-    FIELD(ctx, scalar, correlationLengthU)                                                                   \
-    FIELD(ctx, scalar, correlationLengthV)                                                                   \
-    FIELD(ctx, scalar, surfaceRoughness) /* RMS height */                                                    \
-    FIELD(ctx, scalar, rotation)         /* of the frame about the normal; 180 turns it by 90 degrees */     \
-    FIELD(ctx, scalar, fresnelIndex)     /* relative index of refraction */                                  \
-    FIELD(ctx, boolean, anisotropicReflectivity) /* the reflection weight from the model, not reflectivity   \
-                                                  */
+    FIELD(ctx, vector, tangentU, KELO_XYZ(0, 0, 0), "used only when connected")                              \
+    FIELD(ctx, vector, tangentV, KELO_XYZ(0, 0, 0), "used only when connected")                              \
+    FIELD(ctx, scalar, correlationLengthU, 13, "correlation length of the surface along the first tangent")  \
+    FIELD(ctx, scalar, correlationLengthV, 3, "correlation length of the surface along the second tangent")  \
+    FIELD(ctx, scalar, surfaceRoughness, 0.7, "RMS height")                                                  \
+    FIELD(ctx, scalar, rotation, 0, "of the frame about the normal; 180 turns it by 90 degrees")             \
+    FIELD(ctx, scalar, fresnelIndex, 6, "relative index of refraction")                                      \
+    FIELD(ctx, boolean, anisotropicReflectivity, true, "the reflection follows the anisotropic lobe")
 KELO_PARAMETER_STRUCT(AnisotropicParameters, KELO_ANISOTROPIC_PARAMETERS);
 
 static_assert(kelo::specularParametersLayoutHolds<AnisotropicParameters>() &&

@@ -5,11 +5,11 @@
 
 #define KELO_ASSET_BINDER_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                               \
     KELO_MATERIAL_HEAD(FIELD, ctx)                                                                           \
-    FIELD(ctx, shader, material) /* the bound material shader, read as stored */                             \
-    FIELD(ctx, integer,                                                                                      \
-          matteOpacityMode) /* 0 no matte, 1 constant, 2 scaled by 1 - alpha, other unwritten */             \
-    FIELD(ctx, scalar, matteOpacity)                                                                         \
-    FIELD(ctx, scalar, glowIntensity)
+    FIELD(ctx, shader, material, 0, "the bound material shader, read as stored")                             \
+    FIELD(ctx, integer, matteOpacityMode, 0,                                                                 \
+          "0 no matte, 1 constant, 2 scaled by 1 - alpha, other unwritten")                                  \
+    FIELD(ctx, scalar, matteOpacity, 1, "the matte opacity it gives the bound material")                     \
+    FIELD(ctx, scalar, glowIntensity, 0, "the glow it gives the bound material")
 KELO_PARAMETER_STRUCT(AssetBinderParameters, KELO_ASSET_BINDER_PARAMETERS);
 
 static_assert(offsetof(AssetBinderParameters, material) == 12 &&

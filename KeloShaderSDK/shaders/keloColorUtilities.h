@@ -9,28 +9,28 @@
 
 #define KELO_CLAMP_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                      \
     KELO_COLOR_OPERATION_HEAD(FIELD, ctx)                                                                    \
-    FIELD(ctx, color, input)                                                                                 \
-    FIELD(ctx, color, minimum)                                                                               \
-    FIELD(ctx, color, maximum)
+    FIELD(ctx, color, input, KELO_RGBA(0, 0, 0, 0), "the colour clamped")                                    \
+    FIELD(ctx, color, minimum, KELO_RGBA(0, 0, 0, 0), "the lower bound per channel")                         \
+    FIELD(ctx, color, maximum, KELO_RGBA(1, 1, 1, 1), "the upper bound per channel")
 KELO_PARAMETER_STRUCT(ClampParameters, KELO_CLAMP_PARAMETERS);
 
 #define KELO_CONTRAST_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                   \
     KELO_COLOR_OPERATION_HEAD(FIELD, ctx)                                                                    \
-    FIELD(ctx, vector, input)                                                                                \
-    FIELD(ctx, vector, contrast)                                                                             \
-    FIELD(ctx, vector, bias) /* the input that maps to 0.5 */
+    FIELD(ctx, vector, input, KELO_XYZ(0, 0, 0), "the value whose contrast changes")                         \
+    FIELD(ctx, vector, contrast, KELO_XYZ(1, 1, 1), "the contrast per component; 1 leaves the input")        \
+    FIELD(ctx, vector, bias, KELO_XYZ(0.5, 0.5, 0.5), "the input that maps to 0.5")
 KELO_PARAMETER_STRUCT(ContrastParameters, KELO_CONTRAST_PARAMETERS);
 
 #define KELO_GAMMA_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                      \
     KELO_COLOR_OPERATION_HEAD(FIELD, ctx)                                                                    \
-    FIELD(ctx, vector, input)                                                                                \
-    FIELD(ctx, vector, gamma)
+    FIELD(ctx, vector, input, KELO_XYZ(0, 0, 0), "the value corrected")                                      \
+    FIELD(ctx, vector, gamma, KELO_XYZ(1, 1, 1), "the gamma per component; 1 leaves the input")
 KELO_PARAMETER_STRUCT(GammaParameters, KELO_GAMMA_PARAMETERS);
 
 // HSV to RGB (hue in degrees), luminance and RGB to HSV: the input alone.
 #define KELO_SINGLE_COLOR_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                               \
     KELO_COLOR_OPERATION_HEAD(FIELD, ctx)                                                                    \
-    FIELD(ctx, color, input)
+    FIELD(ctx, color, input, KELO_RGBA(0, 0, 0, 0), "the colour converted")
 KELO_PARAMETER_STRUCT(HsvToRgbParameters, KELO_SINGLE_COLOR_PARAMETERS);
 KELO_PARAMETER_STRUCT(LuminanceParameters, KELO_SINGLE_COLOR_PARAMETERS);
 KELO_PARAMETER_STRUCT(RgbToHsvParameters, KELO_SINGLE_COLOR_PARAMETERS);
@@ -39,14 +39,14 @@ KELO_PARAMETER_STRUCT(RgbToHsvParameters, KELO_SINGLE_COLOR_PARAMETERS);
 // (red, green, blue or hue, saturation, value), then onto the output range.
 #define KELO_REMAP_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                      \
     KELO_COLOR_OPERATION_HEAD(FIELD, ctx)                                                                    \
-    FIELD(ctx, color, input)                                                                                 \
-    FIELD(ctx, scalar, inputMin)                                                                             \
-    FIELD(ctx, scalar, inputMax)                                                                             \
-    FIELD(ctx, scalar, outputMin)                                                                            \
-    FIELD(ctx, scalar, outputMax)                                                                            \
-    ARRAY(ctx, rampFloat, ramp1)                                                                             \
-    ARRAY(ctx, rampFloat, ramp2)                                                                             \
-    ARRAY(ctx, rampFloat, ramp3)
+    FIELD(ctx, color, input, KELO_RGBA(0, 0, 0, 0), "the colour remapped")                                   \
+    FIELD(ctx, scalar, inputMin, 0, "the input mapped to the ramps' start")                                  \
+    FIELD(ctx, scalar, inputMax, 1, "the input mapped to the ramps' end")                                    \
+    FIELD(ctx, scalar, outputMin, 0, "the output at the ramps' 0")                                           \
+    FIELD(ctx, scalar, outputMax, 1, "the output at the ramps' 1")                                           \
+    ARRAY(ctx, rampFloat, ramp1, "remaps the first channel")                                                 \
+    ARRAY(ctx, rampFloat, ramp2, "remaps the second channel")                                                \
+    ARRAY(ctx, rampFloat, ramp3, "remaps the third channel")
 KELO_PARAMETER_STRUCT(RemapColorParameters, KELO_REMAP_PARAMETERS);
 KELO_PARAMETER_STRUCT(RemapHsvParameters, KELO_REMAP_PARAMETERS);
 

@@ -1,7 +1,8 @@
 // Every shader of the library with a parameter declaration: its export, its
 // result type as the renderer declares it, its parameter struct and the block
-// list the struct is expanded from. The scene export declares the shaders from
-// this list and the declaration suite checks every entry against its struct.
+// list the struct is expanded from. The build writes the library's declaration
+// file from this list, and the declaration suite checks the file against the
+// structs.
 //
 //   SHADER(export, result, Parameters, LIST)   a shader with a parameter block
 //   BARE(export, result)                       a shader without parameters

@@ -5,28 +5,31 @@
 
 #include "framework/keloUtilities.h"
 
-#define KELO_FUR_COLOR_SET(FIELD, ctx, name)                                                                 \
-    FIELD(ctx, color, name)                                                                                  \
-    FIELD(ctx, integer, name##Index)                                                                         \
-    FIELD(ctx, scalar, name##Jitter)                                                                         \
-    FIELD(ctx, scalar, name##JitterScale)
-#define KELO_FUR_SCALAR_SET(FIELD, ctx, name)                                                                \
-    FIELD(ctx, scalar, name)                                                                                 \
-    FIELD(ctx, integer, name##Index)                                                                         \
-    FIELD(ctx, scalar, name##Jitter)                                                                         \
-    FIELD(ctx, scalar, name##JitterScale)
+#define KELO_FUR_COLOR_SET(FIELD, ctx, name, value, meaning)                                                 \
+    FIELD(ctx, color, name, value, meaning)                                                                  \
+    KELO_FUR_SET_TAIL(FIELD, ctx, name)
+#define KELO_FUR_SCALAR_SET(FIELD, ctx, name, value, meaning)                                                \
+    FIELD(ctx, scalar, name, value, meaning)                                                                 \
+    KELO_FUR_SET_TAIL(FIELD, ctx, name)
+#define KELO_FUR_SET_TAIL(FIELD, ctx, name)                                                                  \
+    FIELD(ctx, integer, name##Index, 0, "the texture vector that replaces " #name " when non-zero")          \
+    FIELD(ctx, scalar, name##Jitter, 0, "the amount of the noise jitter of " #name " per hair")              \
+    FIELD(ctx, scalar, name##JitterScale, 1, "the scale of that jitter's noise")
 
 #define KELO_FUR_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                        \
     KELO_MATERIAL_HEAD(FIELD, ctx)                                                                           \
-    KELO_FUR_COLOR_SET(FIELD, ctx, diffuseColorStart)                                                        \
-    KELO_FUR_COLOR_SET(FIELD, ctx, diffuseColorEnd)                                                          \
-    KELO_FUR_COLOR_SET(FIELD, ctx, ambientColorStart)                                                        \
-    KELO_FUR_COLOR_SET(FIELD, ctx, ambientColorEnd)                                                          \
-    KELO_FUR_COLOR_SET(FIELD, ctx, specularColor)                                                            \
-    KELO_FUR_SCALAR_SET(FIELD, ctx, specularPower) /* texture component x */                                 \
-    KELO_FUR_SCALAR_SET(FIELD, ctx, opacityStart)  /* texture component y */                                 \
-    KELO_FUR_SCALAR_SET(FIELD, ctx, opacityEnd)    /* texture component z */                                 \
-    FIELD(ctx, integer, lightingLevel) /* 0 ambient, 1 + diffuse, 2 + highlight, 3 highlight layer */
+    KELO_FUR_COLOR_SET(FIELD, ctx, diffuseColorStart, KELO_RGBA(0.5, 0.5, 0.5, 1),                           \
+                       "the diffuse colour at the root (t = 0)")                                             \
+    KELO_FUR_COLOR_SET(FIELD, ctx, diffuseColorEnd, KELO_RGBA(0.5, 0.5, 0.5, 1),                             \
+                       "the diffuse colour at the tip (t = 1)")                                              \
+    KELO_FUR_COLOR_SET(FIELD, ctx, ambientColorStart, KELO_RGBA(0, 0, 0, 0),                                 \
+                       "the ambient colour at the root")                                                     \
+    KELO_FUR_COLOR_SET(FIELD, ctx, ambientColorEnd, KELO_RGBA(0, 0, 0, 0), "the ambient colour at the tip")  \
+    KELO_FUR_COLOR_SET(FIELD, ctx, specularColor, KELO_RGBA(0.3, 0.3, 0.3, 1), "the highlight colour")       \
+    KELO_FUR_SCALAR_SET(FIELD, ctx, specularPower, 20, "the highlight exponent; texture component x")        \
+    KELO_FUR_SCALAR_SET(FIELD, ctx, opacityStart, 1, "the opacity at the root; texture component y")         \
+    KELO_FUR_SCALAR_SET(FIELD, ctx, opacityEnd, 1, "the opacity at the tip; texture component z")            \
+    FIELD(ctx, integer, lightingLevel, 2, "0 ambient, 1 + diffuse, 2 + highlight, 3 highlight layer")
 KELO_PARAMETER_STRUCT(FurParameters, KELO_FUR_PARAMETERS);
 
 static_assert(

@@ -5,16 +5,16 @@
 
 #define KELO_IMAGE_PLANE_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                \
     KELO_MATERIAL_HEAD(FIELD, ctx)                                                                           \
-    FIELD(ctx, integer, useColor) /* non-zero: `color` instead of the texture */                             \
-    FIELD(ctx, texture, texture)  /* looked up at the first texture vector */                                \
-    FIELD(ctx, color, color)                                                                                 \
-    FIELD(ctx, integer, displayMode) /* 0 hidden, 2 opaque, 4 luminance, 5 alpha, else as is */              \
-    FIELD(ctx, color, colorGain)                                                                             \
-    FIELD(ctx, color, colorOffset)                                                                           \
-    FIELD(ctx, scalar, alphaGain)                                                                            \
-    FIELD(ctx, integer, visibleInReflections) /* 0: reflection rays pass through */                          \
-    FIELD(ctx, integer, visibleInRefractions) /* 0: refraction rays pass through */                          \
-    FIELD(ctx, string, colorTransformName)    /* a colour transform by name, or none */
+    FIELD(ctx, integer, useColor, 0, "non-zero: `color` instead of the texture")                             \
+    FIELD(ctx, texture, texture, 0, "looked up at the first texture vector")                                 \
+    FIELD(ctx, color, color, KELO_RGBA(0.5, 0.5, 0.5, 1), "the colour shown with useColor")                  \
+    FIELD(ctx, integer, displayMode, 1, "0 hidden, 2 opaque, 4 luminance, 5 alpha, else as is")              \
+    FIELD(ctx, color, colorGain, KELO_RGBA(1, 1, 1, 1), "multiplies the image's colour")                     \
+    FIELD(ctx, color, colorOffset, KELO_RGBA(0, 0, 0, 0), "added to the image's colour")                     \
+    FIELD(ctx, scalar, alphaGain, 1, "multiplies the image's alpha")                                         \
+    FIELD(ctx, integer, visibleInReflections, 0, "0: reflection rays pass through")                          \
+    FIELD(ctx, integer, visibleInRefractions, 0, "0: refraction rays pass through")                          \
+    FIELD(ctx, string, colorTransformName, 0, "a colour transform by name, or none")
 KELO_PARAMETER_STRUCT(ImagePlaneParameters, KELO_IMAGE_PLANE_PARAMETERS);
 
 static_assert(offsetof(ImagePlaneParameters, useColor) == 12 &&

@@ -18,10 +18,10 @@ using layer = LayeredShaderLayer;
 
 #define KELO_LAYERED_SHADER_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                             \
     KELO_COLOR_OPERATION_HEAD(FIELD, ctx)                                                                    \
-    FIELD(ctx, integer, weightByLayerOpacity) /* colour and glow times the layer's opacity */                \
-    ARRAY(ctx, layer, layers)                 /* layer 0 on top */                                           \
-    FIELD(ctx, integer, matteOpacityMode) /* 1 constant, other: scaled by coverage; 0 opaque to shadows */   \
-    FIELD(ctx, scalar, matteOpacity)
+    FIELD(ctx, integer, weightByLayerOpacity, 0, "colour and glow times the layer's opacity")                \
+    ARRAY(ctx, layer, layers, "layer 0 on top")                                                              \
+    FIELD(ctx, integer, matteOpacityMode, 1, "1 constant, other: scaled by coverage; 0 opaque to shadows")   \
+    FIELD(ctx, scalar, matteOpacity, 1, "the matte opacity the mode starts from")
 KELO_PARAMETER_STRUCT(LayeredShaderParameters, KELO_LAYERED_SHADER_PARAMETERS);
 
 static_assert(sizeof(LayeredShaderLayer) == 48, "a layer is 12 words");

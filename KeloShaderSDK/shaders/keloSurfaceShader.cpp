@@ -13,7 +13,8 @@ class SurfaceShaderClass
 
     bool operator()(SurfaceShaderReturnType* result, miState* callState,
                     const SurfaceShaderParameters* callParameters) const {
-#define KELO_COPY_SLOT(ctx, type, name) result->name = kelo::readParameter(callState, callParameters->name);
+#define KELO_COPY_SLOT(ctx, type, name, value, meaning)                                                      \
+    result->name = kelo::readParameter(callState, callParameters->name);
         KELO_SURFACE_RESULT_FIELDS(KELO_COPY_SLOT, ~)
 #undef KELO_COPY_SLOT
         PassTypeTable* table = nullptr;

@@ -8,7 +8,7 @@
 
 // The square [-1, 1] x [-1, 1] of light space, facing -z.
 #define KELO_AREA_LIGHT_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                 \
-    FIELD(ctx, integer, decayRate)                                                                           \
+    FIELD(ctx, integer, decayRate, 0, "1 linear, 2 quadratic, 3 cubic; any other: no decay")                 \
     GROUP(ctx, CommonLightParameters, common, KELO_COMMON_LIGHT_PARAMETERS)
 KELO_PARAMETER_STRUCT(AreaLightParameters, KELO_AREA_LIGHT_PARAMETERS);
 

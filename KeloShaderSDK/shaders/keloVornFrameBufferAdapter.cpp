@@ -121,7 +121,8 @@ class FrameBufferAdapter : public Material<P, Helper, Version> {
 
 // The Helper of an adapter: copies its pass-through parameters, each through
 // the parameter rule, into the result fields of the same names.
-#define KELO_COPY_PASS_THROUGH(ctx, type, name) result->name = kelo::readParameter(state, paras->name);
+#define KELO_COPY_PASS_THROUGH(ctx, type, name, value, meaning)                                              \
+    result->name = kelo::readParameter(state, paras->name);
 #define KELO_ADAPTER_HELPER(Name, PASS_THROUGH)                                                              \
     struct Name##Helper : ShaderHelper<Name##Parameters> {                                                   \
         using ShaderHelper::ShaderHelper;                                                                    \

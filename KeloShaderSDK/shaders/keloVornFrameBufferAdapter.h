@@ -1,45 +1,46 @@
 // Parameter blocks and result records of the frame-buffer adapters
-// (keloVornFrameBufferAdapter.cpp), and the records the renderer's
-// "mia_material" shader and its adapter pass between them.
+// (keloVornFrameBufferAdapter.cpp). The records the renderer's "mia_material"
+// shader and its adapter pass between them are the renderer's.
 #pragma once
 
 #include "framework/keloUtilities.h"
+#include "vorn/mi_mia_records.h"
 
 #include <cstddef>
 
 // Words 3-113 of every adapter block: the material's colour and one input per
 // PassType it can feed (pass<k> feeds PassType k; 23, 24, 30, 32 and 33 have none).
 #define KELO_ADAPTER_PASS_INPUTS(FIELD, ctx)                                                                 \
-    FIELD(ctx, color, color) /* the result colour, also PassType 0 */                                        \
-    FIELD(ctx, color, pass34)                                                                                \
-    FIELD(ctx, color, pass1)                                                                                 \
-    FIELD(ctx, color, pass2)                                                                                 \
-    FIELD(ctx, color, pass3)                                                                                 \
-    FIELD(ctx, color, pass4)                                                                                 \
-    FIELD(ctx, color, pass5)                                                                                 \
-    FIELD(ctx, color, pass6)                                                                                 \
-    FIELD(ctx, color, pass7)                                                                                 \
-    FIELD(ctx, color, pass8)                                                                                 \
-    FIELD(ctx, color, pass9)                                                                                 \
-    FIELD(ctx, color, pass10)                                                                                \
-    FIELD(ctx, color, pass11)                                                                                \
-    FIELD(ctx, color, pass12)                                                                                \
-    FIELD(ctx, scalar, pass13)                                                                               \
-    FIELD(ctx, color, pass14)                                                                                \
-    FIELD(ctx, scalar, pass15)                                                                               \
-    FIELD(ctx, color, pass16)                                                                                \
-    FIELD(ctx, color, pass17)                                                                                \
-    FIELD(ctx, color, pass18)                                                                                \
-    FIELD(ctx, color, pass19)                                                                                \
-    FIELD(ctx, color, pass20)                                                                                \
-    FIELD(ctx, color, pass21)                                                                                \
-    FIELD(ctx, color, pass22)                                                                                \
-    FIELD(ctx, color, pass25)                                                                                \
-    FIELD(ctx, color, pass31)                                                                                \
-    FIELD(ctx, color, pass26)                                                                                \
-    FIELD(ctx, color, pass28)                                                                                \
-    FIELD(ctx, color, pass29)                                                                                \
-    FIELD(ctx, scalar, pass27)
+    FIELD(ctx, color, color, KELO_RGBA(0, 0, 0, 0), "the result colour, also PassType 0")                    \
+    FIELD(ctx, color, pass34, KELO_RGBA(0, 0, 0, 0), "the value for PassType 34")                            \
+    FIELD(ctx, color, pass1, KELO_RGBA(0, 0, 0, 0), "the value for PassType 1")                              \
+    FIELD(ctx, color, pass2, KELO_RGBA(0, 0, 0, 0), "the value for PassType 2")                              \
+    FIELD(ctx, color, pass3, KELO_RGBA(0, 0, 0, 0), "the value for PassType 3")                              \
+    FIELD(ctx, color, pass4, KELO_RGBA(0, 0, 0, 0), "the value for PassType 4")                              \
+    FIELD(ctx, color, pass5, KELO_RGBA(0, 0, 0, 0), "the value for PassType 5")                              \
+    FIELD(ctx, color, pass6, KELO_RGBA(0, 0, 0, 0), "the value for PassType 6")                              \
+    FIELD(ctx, color, pass7, KELO_RGBA(0, 0, 0, 0), "the value for PassType 7")                              \
+    FIELD(ctx, color, pass8, KELO_RGBA(0, 0, 0, 0), "the value for PassType 8")                              \
+    FIELD(ctx, color, pass9, KELO_RGBA(0, 0, 0, 0), "the value for PassType 9")                              \
+    FIELD(ctx, color, pass10, KELO_RGBA(0, 0, 0, 0), "the value for PassType 10")                            \
+    FIELD(ctx, color, pass11, KELO_RGBA(0, 0, 0, 0), "the value for PassType 11")                            \
+    FIELD(ctx, color, pass12, KELO_RGBA(0, 0, 0, 0), "the value for PassType 12")                            \
+    FIELD(ctx, scalar, pass13, 0, "the value for PassType 13")                                               \
+    FIELD(ctx, color, pass14, KELO_RGBA(0, 0, 0, 0), "the value for PassType 14")                            \
+    FIELD(ctx, scalar, pass15, 0, "the value for PassType 15")                                               \
+    FIELD(ctx, color, pass16, KELO_RGBA(0, 0, 0, 0), "the value for PassType 16")                            \
+    FIELD(ctx, color, pass17, KELO_RGBA(0, 0, 0, 0), "the value for PassType 17")                            \
+    FIELD(ctx, color, pass18, KELO_RGBA(0, 0, 0, 0), "the value for PassType 18")                            \
+    FIELD(ctx, color, pass19, KELO_RGBA(0, 0, 0, 0), "the value for PassType 19")                            \
+    FIELD(ctx, color, pass20, KELO_RGBA(0, 0, 0, 0), "the value for PassType 20")                            \
+    FIELD(ctx, color, pass21, KELO_RGBA(0, 0, 0, 0), "the value for PassType 21")                            \
+    FIELD(ctx, color, pass22, KELO_RGBA(0, 0, 0, 0), "the value for PassType 22")                            \
+    FIELD(ctx, color, pass25, KELO_RGBA(0, 0, 0, 0), "the value for PassType 25")                            \
+    FIELD(ctx, color, pass31, KELO_RGBA(0, 0, 0, 0), "the value for PassType 31")                            \
+    FIELD(ctx, color, pass26, KELO_RGBA(0, 0, 0, 0), "the value for PassType 26")                            \
+    FIELD(ctx, color, pass28, KELO_RGBA(0, 0, 0, 0), "the value for PassType 28")                            \
+    FIELD(ctx, color, pass29, KELO_RGBA(0, 0, 0, 0), "the value for PassType 29")                            \
+    FIELD(ctx, scalar, pass27, 0, "the value for PassType 27")
 KELO_PARAMETER_RUN_STRUCT(AdapterPassInputs, KELO_ADAPTER_PASS_INPUTS);
 
 static_assert(offsetof(AdapterPassInputs, pass34) == 16 && offsetof(AdapterPassInputs, pass1) == 32 &&
@@ -53,50 +54,78 @@ static_assert(offsetof(AdapterPassInputs, pass34) == 16 && offsetof(AdapterPassI
 
 // The three colours after the result colour, cleared by the adapters.
 #define KELO_ADAPTER_RESULT_HEAD(FIELD, ctx)                                                                 \
-    FIELD(ctx, color, color)                                                                                 \
-    FIELD(ctx, color, clear1)                                                                                \
-    FIELD(ctx, color, clear2)                                                                                \
-    FIELD(ctx, color, clear3)
+    FIELD(ctx, color, color, KELO_RGBA(0, 0, 0, 0), "the result colour")                                     \
+    FIELD(ctx, color, clear1, KELO_RGBA(0, 0, 0, 0), "cleared")                                              \
+    FIELD(ctx, color, clear2, KELO_RGBA(0, 0, 0, 0), "cleared")                                              \
+    FIELD(ctx, color, clear3, KELO_RGBA(0, 0, 0, 0), "cleared")
 
 // Values the adapters pass through from their material into the result from
 // word 16, in runs the three adapters share: the fast subsurface material has
 // the first ten, the metallic paint 22, the car paint 28.
 #define KELO_PASS_THROUGH_0_TO_9(FIELD, ctx)                                                                 \
-    FIELD(ctx, color, passThrough0)                                                                          \
-    FIELD(ctx, color, passThrough1)                                                                          \
-    FIELD(ctx, color, passThrough2)                                                                          \
-    FIELD(ctx, color, passThrough3)                                                                          \
-    FIELD(ctx, color, passThrough4)                                                                          \
-    FIELD(ctx, color, passThrough5)                                                                          \
-    FIELD(ctx, color, passThrough6)                                                                          \
-    FIELD(ctx, color, passThrough7)                                                                          \
-    FIELD(ctx, color, passThrough8)                                                                          \
-    FIELD(ctx, color, passThrough9)
+    FIELD(ctx, color, passThrough0, KELO_RGBA(0, 0, 0, 0),                                                   \
+          "a further output of the material, passed through into the result")                                \
+    FIELD(ctx, color, passThrough1, KELO_RGBA(0, 0, 0, 0),                                                   \
+          "a further output of the material, passed through into the result")                                \
+    FIELD(ctx, color, passThrough2, KELO_RGBA(0, 0, 0, 0),                                                   \
+          "a further output of the material, passed through into the result")                                \
+    FIELD(ctx, color, passThrough3, KELO_RGBA(0, 0, 0, 0),                                                   \
+          "a further output of the material, passed through into the result")                                \
+    FIELD(ctx, color, passThrough4, KELO_RGBA(0, 0, 0, 0),                                                   \
+          "a further output of the material, passed through into the result")                                \
+    FIELD(ctx, color, passThrough5, KELO_RGBA(0, 0, 0, 0),                                                   \
+          "a further output of the material, passed through into the result")                                \
+    FIELD(ctx, color, passThrough6, KELO_RGBA(0, 0, 0, 0),                                                   \
+          "a further output of the material, passed through into the result")                                \
+    FIELD(ctx, color, passThrough7, KELO_RGBA(0, 0, 0, 0),                                                   \
+          "a further output of the material, passed through into the result")                                \
+    FIELD(ctx, color, passThrough8, KELO_RGBA(0, 0, 0, 0),                                                   \
+          "a further output of the material, passed through into the result")                                \
+    FIELD(ctx, color, passThrough9, KELO_RGBA(0, 0, 0, 0),                                                   \
+          "a further output of the material, passed through into the result")
 #define KELO_PASS_THROUGH_10_TO_21(FIELD, ctx)                                                               \
-    FIELD(ctx, color, passThrough10)                                                                         \
-    FIELD(ctx, color, passThrough11)                                                                         \
-    FIELD(ctx, color, passThrough12)                                                                         \
-    FIELD(ctx, color, passThrough13)                                                                         \
-    FIELD(ctx, color, passThrough14)                                                                         \
-    FIELD(ctx, color, passThrough15)                                                                         \
-    FIELD(ctx, color, passThrough16)                                                                         \
-    FIELD(ctx, color, passThrough17)                                                                         \
-    FIELD(ctx, color, passThrough18)                                                                         \
-    FIELD(ctx, color, passThrough19)                                                                         \
-    FIELD(ctx, color, passThrough20)                                                                         \
-    FIELD(ctx, vector, passThrough21)
+    FIELD(ctx, color, passThrough10, KELO_RGBA(0, 0, 0, 0),                                                  \
+          "a further output of the material, passed through into the result")                                \
+    FIELD(ctx, color, passThrough11, KELO_RGBA(0, 0, 0, 0),                                                  \
+          "a further output of the material, passed through into the result")                                \
+    FIELD(ctx, color, passThrough12, KELO_RGBA(0, 0, 0, 0),                                                  \
+          "a further output of the material, passed through into the result")                                \
+    FIELD(ctx, color, passThrough13, KELO_RGBA(0, 0, 0, 0),                                                  \
+          "a further output of the material, passed through into the result")                                \
+    FIELD(ctx, color, passThrough14, KELO_RGBA(0, 0, 0, 0),                                                  \
+          "a further output of the material, passed through into the result")                                \
+    FIELD(ctx, color, passThrough15, KELO_RGBA(0, 0, 0, 0),                                                  \
+          "a further output of the material, passed through into the result")                                \
+    FIELD(ctx, color, passThrough16, KELO_RGBA(0, 0, 0, 0),                                                  \
+          "a further output of the material, passed through into the result")                                \
+    FIELD(ctx, color, passThrough17, KELO_RGBA(0, 0, 0, 0),                                                  \
+          "a further output of the material, passed through into the result")                                \
+    FIELD(ctx, color, passThrough18, KELO_RGBA(0, 0, 0, 0),                                                  \
+          "a further output of the material, passed through into the result")                                \
+    FIELD(ctx, color, passThrough19, KELO_RGBA(0, 0, 0, 0),                                                  \
+          "a further output of the material, passed through into the result")                                \
+    FIELD(ctx, color, passThrough20, KELO_RGBA(0, 0, 0, 0),                                                  \
+          "a further output of the material, passed through into the result")                                \
+    FIELD(ctx, vector, passThrough21, KELO_XYZ(0, 0, 0),                                                     \
+          "a further output of the material, passed through into the result")
 
 // The further outputs of the renderer's car paint, passed through
 // into the result from word 16.
 #define KELO_CAR_PAINT_PASS_THROUGH(FIELD, ctx)                                                              \
     KELO_PASS_THROUGH_0_TO_9(FIELD, ctx)                                                                     \
     KELO_PASS_THROUGH_10_TO_21(FIELD, ctx)                                                                   \
-    FIELD(ctx, color, passThrough22)                                                                         \
-    FIELD(ctx, color, passThrough23)                                                                         \
-    FIELD(ctx, color, passThrough24)                                                                         \
-    FIELD(ctx, color, passThrough25)                                                                         \
-    FIELD(ctx, color, passThrough26)                                                                         \
-    FIELD(ctx, color, passThrough27)
+    FIELD(ctx, color, passThrough22, KELO_RGBA(0, 0, 0, 0),                                                  \
+          "a further output of the material, passed through into the result")                                \
+    FIELD(ctx, color, passThrough23, KELO_RGBA(0, 0, 0, 0),                                                  \
+          "a further output of the material, passed through into the result")                                \
+    FIELD(ctx, color, passThrough24, KELO_RGBA(0, 0, 0, 0),                                                  \
+          "a further output of the material, passed through into the result")                                \
+    FIELD(ctx, color, passThrough25, KELO_RGBA(0, 0, 0, 0),                                                  \
+          "a further output of the material, passed through into the result")                                \
+    FIELD(ctx, color, passThrough26, KELO_RGBA(0, 0, 0, 0),                                                  \
+          "a further output of the material, passed through into the result")                                \
+    FIELD(ctx, color, passThrough27, KELO_RGBA(0, 0, 0, 0),                                                  \
+          "a further output of the material, passed through into the result")
 #define KELO_CAR_PAINT_ADAPTER_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                          \
     KELO_MATERIAL_HEAD(FIELD, ctx)                                                                           \
     GROUP(ctx, AdapterPassInputs, inputs, KELO_ADAPTER_PASS_INPUTS)                                          \
@@ -160,36 +189,36 @@ static_assert(offsetof(MisssFastShaderXAdapterParameters, inputs) == 12 &&
 // ---- The "mia_material" adapter.
 #define KELO_MIA_MATERIAL_ADAPTER_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                       \
     KELO_MATERIAL_HEAD(FIELD, ctx)                                                                           \
-    FIELD(ctx, shader, material)          /* the renderer material run; 0: nothing is run */                 \
-    FIELD(ctx, boolean, disableCallbacks) /* no light-sample callbacks: passes from the output record */
+    FIELD(ctx, shader, material, 0, "the renderer material run; 0: nothing is run")                          \
+    FIELD(ctx, boolean, disableCallbacks, false, "no light-sample callbacks: passes from the output record")
 KELO_PARAMETER_STRUCT(MiaMaterialXAdapterParameters, KELO_MIA_MATERIAL_ADAPTER_PARAMETERS);
 
 // Output-record slots 1 to 22 and word 95 (record words 7-95), copied into
 // the result from word 16.
 #define KELO_MIA_OUTPUT_COPY(FIELD, ctx)                                                                     \
-    FIELD(ctx, color, slot1)                                                                                 \
-    FIELD(ctx, color, slot2)                                                                                 \
-    FIELD(ctx, color, slot3)                                                                                 \
-    FIELD(ctx, color, slot4)                                                                                 \
-    FIELD(ctx, color, slot5)                                                                                 \
-    FIELD(ctx, color, slot6)                                                                                 \
-    FIELD(ctx, color, slot7)                                                                                 \
-    FIELD(ctx, color, slot8)                                                                                 \
-    FIELD(ctx, color, slot9)                                                                                 \
-    FIELD(ctx, color, slot10)                                                                                \
-    FIELD(ctx, color, slot11)                                                                                \
-    FIELD(ctx, color, slot12)                                                                                \
-    FIELD(ctx, color, slot13)                                                                                \
-    FIELD(ctx, color, slot14)                                                                                \
-    FIELD(ctx, color, slot15)                                                                                \
-    FIELD(ctx, color, slot16)                                                                                \
-    FIELD(ctx, color, slot17)                                                                                \
-    FIELD(ctx, color, slot18)                                                                                \
-    FIELD(ctx, color, slot19)                                                                                \
-    FIELD(ctx, color, slot20)                                                                                \
-    FIELD(ctx, color, slot21)                                                                                \
-    FIELD(ctx, color, slot22)                                                                                \
-    FIELD(ctx, integer, word95)
+    FIELD(ctx, color, slot1, KELO_RGBA(0, 0, 0, 0), "output-record slot 1, copied into the result")          \
+    FIELD(ctx, color, slot2, KELO_RGBA(0, 0, 0, 0), "output-record slot 2, copied into the result")          \
+    FIELD(ctx, color, slot3, KELO_RGBA(0, 0, 0, 0), "output-record slot 3, copied into the result")          \
+    FIELD(ctx, color, slot4, KELO_RGBA(0, 0, 0, 0), "output-record slot 4, copied into the result")          \
+    FIELD(ctx, color, slot5, KELO_RGBA(0, 0, 0, 0), "output-record slot 5, copied into the result")          \
+    FIELD(ctx, color, slot6, KELO_RGBA(0, 0, 0, 0), "output-record slot 6, copied into the result")          \
+    FIELD(ctx, color, slot7, KELO_RGBA(0, 0, 0, 0), "output-record slot 7, copied into the result")          \
+    FIELD(ctx, color, slot8, KELO_RGBA(0, 0, 0, 0), "output-record slot 8, copied into the result")          \
+    FIELD(ctx, color, slot9, KELO_RGBA(0, 0, 0, 0), "output-record slot 9, copied into the result")          \
+    FIELD(ctx, color, slot10, KELO_RGBA(0, 0, 0, 0), "output-record slot 10, copied into the result")        \
+    FIELD(ctx, color, slot11, KELO_RGBA(0, 0, 0, 0), "output-record slot 11, copied into the result")        \
+    FIELD(ctx, color, slot12, KELO_RGBA(0, 0, 0, 0), "output-record slot 12, copied into the result")        \
+    FIELD(ctx, color, slot13, KELO_RGBA(0, 0, 0, 0), "output-record slot 13, copied into the result")        \
+    FIELD(ctx, color, slot14, KELO_RGBA(0, 0, 0, 0), "output-record slot 14, copied into the result")        \
+    FIELD(ctx, color, slot15, KELO_RGBA(0, 0, 0, 0), "output-record slot 15, copied into the result")        \
+    FIELD(ctx, color, slot16, KELO_RGBA(0, 0, 0, 0), "output-record slot 16, copied into the result")        \
+    FIELD(ctx, color, slot17, KELO_RGBA(0, 0, 0, 0), "output-record slot 17, copied into the result")        \
+    FIELD(ctx, color, slot18, KELO_RGBA(0, 0, 0, 0), "output-record slot 18, copied into the result")        \
+    FIELD(ctx, color, slot19, KELO_RGBA(0, 0, 0, 0), "output-record slot 19, copied into the result")        \
+    FIELD(ctx, color, slot20, KELO_RGBA(0, 0, 0, 0), "output-record slot 20, copied into the result")        \
+    FIELD(ctx, color, slot21, KELO_RGBA(0, 0, 0, 0), "output-record slot 21, copied into the result")        \
+    FIELD(ctx, color, slot22, KELO_RGBA(0, 0, 0, 0), "output-record slot 22, copied into the result")        \
+    FIELD(ctx, integer, word95, 0, "output-record word 95, copied")
 #define KELO_MIA_MATERIAL_ADAPTER_RESULT(FIELD, ctx)                                                         \
     KELO_ADAPTER_RESULT_HEAD(FIELD, ctx)                                                                     \
     KELO_MIA_OUTPUT_COPY(FIELD, ctx)
@@ -202,60 +231,3 @@ static_assert(offsetof(MiaMaterialXAdapterParameters, material) == 12 &&
                   offsetof(MiaMaterialXAdapterResult, word95) == 416 &&
                   sizeof(MiaMaterialXAdapterResult) == 420,
               "mia_material adapter: block of 5 words, result of 105");
-
-// Shader state "miXMST": the renderer material's output record (its format).
-struct MiaOutputRecord {
-    miUint size;   // 416
-    miUint filled; // 0 when handed over; the material sets it once its outputs are written
-    miUint reserved0;
-    miColor slots[23]; // words 3-94
-    miUint word95;
-    miUint reserved1[8];
-};
-
-// Shader state "miAMCB": the callbacks the renderer material calls around
-// each light it samples, with their context.
-struct MiaCallbackRecord {
-    miUint size; // 40
-    miUint reserved;
-    void* data;
-    void (*begin)(void* data);
-    void (*sample)(const void* sample, void* data);
-    void (*end)(void* data);
-};
-
-// What the renderer material reports per light sample (its format). Values
-// are cumulative over the current light's samples.
-struct MiaLightSample {
-    miInteger kind; // 0 a lit sample with diffuse and specular parts, else a sample of the second kind
-    miColor diffuse;
-    miScalar diffuseWeight[3];
-    miUint reserved0;
-    miColor second;
-    miScalar secondWeight[3];
-    miUint reserved1;
-    miColor specular;
-    miScalar specularWeight[3];
-    miUint reserved2;
-    miColor lightColor; // divides the deltas; the sample's light colour
-    miScalar reserved3[3];
-    miScalar cosine; // between the shading normal and the light direction
-    miTag light;     // the light instance
-};
-
-inline constexpr const char MIA_OUTPUT_RECORD_KEY[] = "miXMST";
-inline constexpr const char MIA_CALLBACK_RECORD_KEY[] = "miAMCB";
-
-static_assert(offsetof(MiaOutputRecord, slots) == 12 && offsetof(MiaOutputRecord, word95) == 380 &&
-                  sizeof(MiaOutputRecord) == 416,
-              "miXMST is 416 bytes, slot s at words 3 + 4s");
-static_assert(offsetof(MiaCallbackRecord, data) == 8 && offsetof(MiaCallbackRecord, begin) == 16 &&
-                  offsetof(MiaCallbackRecord, end) == 32 && sizeof(MiaCallbackRecord) == 40,
-              "miAMCB is 40 bytes");
-static_assert(offsetof(MiaLightSample, diffuse) == 4 && offsetof(MiaLightSample, diffuseWeight) == 20 &&
-                  offsetof(MiaLightSample, second) == 36 && offsetof(MiaLightSample, secondWeight) == 52 &&
-                  offsetof(MiaLightSample, specular) == 68 &&
-                  offsetof(MiaLightSample, specularWeight) == 84 &&
-                  offsetof(MiaLightSample, lightColor) == 100 && offsetof(MiaLightSample, cosine) == 128 &&
-                  offsetof(MiaLightSample, light) == 132,
-              "mia light-sample layout");

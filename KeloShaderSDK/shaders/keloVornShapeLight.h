@@ -8,8 +8,8 @@
 
 // A light with a renderer area shape (rectangle, disc, sphere, cylinder, object).
 #define KELO_SHAPE_LIGHT_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                \
-    FIELD(ctx, scalar, visibleIntensity) /* scales the colour rays see on the shape itself */                \
-    FIELD(ctx, integer, decayRate)                                                                           \
+    FIELD(ctx, scalar, visibleIntensity, 1, "scales the colour rays see on the shape itself")                \
+    FIELD(ctx, integer, decayRate, 0, "1 linear, 2 quadratic, 3 cubic; any other: no decay")                 \
     GROUP(ctx, CommonLightParameters, common, KELO_COMMON_LIGHT_PARAMETERS)
 KELO_PARAMETER_STRUCT(ShapeLightParameters, KELO_SHAPE_LIGHT_PARAMETERS);
 

@@ -8,26 +8,26 @@
 
 // Angles in radians; the cone is the full angle about the light's -z axis.
 #define KELO_SPOT_LIGHT_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                 \
-    FIELD(ctx, scalar, coneAngle)                                                                            \
-    FIELD(ctx, scalar, penumbraAngle) /* > 0: soft edge outside the cone, < 0: inside it */                  \
-    FIELD(ctx, scalar, dropoff)       /* exponent of the cosine to the axis; 0: off */                       \
-    FIELD(ctx, boolean, barnDoors)                                                                           \
-    FIELD(ctx, scalar, leftBarnDoor)                                                                         \
-    FIELD(ctx, scalar, rightBarnDoor)                                                                        \
-    FIELD(ctx, scalar, topBarnDoor)                                                                          \
-    FIELD(ctx, scalar, bottomBarnDoor)                                                                       \
-    FIELD(ctx, boolean, useDecayRegions) /* lit only inside one of three distance ranges */                  \
-    FIELD(ctx, scalar, startDistance1)                                                                       \
-    FIELD(ctx, scalar, endDistance1)                                                                         \
-    FIELD(ctx, scalar, startDistance2)                                                                       \
-    FIELD(ctx, scalar, endDistance2)                                                                         \
-    FIELD(ctx, scalar, startDistance3)                                                                       \
-    FIELD(ctx, scalar, endDistance3)                                                                         \
-    FIELD(ctx, scalar, lightRadius)                                                                          \
-    FIELD(ctx, integer, decayRate)                                                                           \
+    FIELD(ctx, scalar, coneAngle, 0.6981317, "full cone angle, radians")                                     \
+    FIELD(ctx, scalar, penumbraAngle, 0, "radians; > 0: soft edge outside the cone, < 0: inside it")         \
+    FIELD(ctx, scalar, dropoff, 0, "exponent of the cosine to the axis; 0: off")                             \
+    FIELD(ctx, boolean, barnDoors, false, "cut the light with four barn doors")                              \
+    FIELD(ctx, scalar, leftBarnDoor, 0.3490659, "angle of the left barn door from the axis, radians")        \
+    FIELD(ctx, scalar, rightBarnDoor, 0.3490659, "angle of the right barn door from the axis, radians")      \
+    FIELD(ctx, scalar, topBarnDoor, 0.3490659, "angle of the top barn door from the axis, radians")          \
+    FIELD(ctx, scalar, bottomBarnDoor, 0.3490659, "angle of the bottom barn door from the axis, radians")    \
+    FIELD(ctx, boolean, useDecayRegions, false, "lit only inside one of three distance ranges")              \
+    FIELD(ctx, scalar, startDistance1, 1, "start of the first lit distance range")                           \
+    FIELD(ctx, scalar, endDistance1, 2, "end of the first lit distance range")                               \
+    FIELD(ctx, scalar, startDistance2, 3, "start of the second lit distance range")                          \
+    FIELD(ctx, scalar, endDistance2, 6, "end of the second lit distance range")                              \
+    FIELD(ctx, scalar, startDistance3, 8, "start of the third lit distance range")                           \
+    FIELD(ctx, scalar, endDistance3, 10, "end of the third lit distance range")                              \
+    FIELD(ctx, scalar, lightRadius, 0, "soft-shadow disc radius; 0 or less: hard shadows")                   \
+    FIELD(ctx, integer, decayRate, 0, "1 linear, 2 quadratic, 3 cubic; any other: no decay")                 \
     GROUP(ctx, CommonLightParameters, common, KELO_COMMON_LIGHT_PARAMETERS)                                  \
-    FIELD(ctx, scalar, fogSpread) /* the light fog's angular term is raised to 1 / fogSpread */              \
-    FIELD(ctx, scalar, fogIntensity)
+    FIELD(ctx, scalar, fogSpread, 1, "the light fog's angular term is raised to 1 / fogSpread")              \
+    FIELD(ctx, scalar, fogIntensity, 1, "strength of the light fog")
 KELO_PARAMETER_STRUCT(SpotLightParameters, KELO_SPOT_LIGHT_PARAMETERS);
 
 static_assert(offsetof(SpotLightParameters, barnDoors) == 12 &&

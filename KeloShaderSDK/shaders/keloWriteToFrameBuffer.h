@@ -17,33 +17,34 @@
 
 // Words 0-7 of every write-to-buffer shader's block; the value follows.
 #define KELO_WRITE_TO_FRAME_BUFFER_HEAD(FIELD, ctx)                                                          \
-    FIELD(ctx, integer, bufferIndex) /* index among the custom frame buffers */                              \
-    FIELD(ctx, integer, operation)   /* 0 none, 1 add, 2 multiply, 3 replace, any other value add */         \
-    FIELD(ctx, integer,                                                                                      \
-          writeMode)           /* 0 never, 2 only in a shading engine's extra-shader step, others always */  \
-    FIELD(ctx, scalar, factor) /* the value is multiplied by it before the write */                          \
-    FIELD(ctx, color, passThroughColor)
+    FIELD(ctx, integer, bufferIndex, 0, "index among the custom frame buffers")                              \
+    FIELD(ctx, integer, operation, 1, "0 none, 1 add, 2 multiply, 3 replace, any other value add")           \
+    FIELD(ctx, integer, writeMode, 0,                                                                        \
+          "0 never, 2 only in a shading engine's extra-shader step, others always")                          \
+    FIELD(ctx, scalar, factor, 1, "the value is multiplied by it before the write")                          \
+    FIELD(ctx, color, passThroughColor, KELO_RGBA(0, 0, 0, 0),                                               \
+          "returned unchanged, for chaining the shader into a material")
 KELO_PARAMETER_RUN_STRUCT(WriteToFrameBufferParameters, KELO_WRITE_TO_FRAME_BUFFER_HEAD);
 
 #define KELO_WRITE_TO_COLOR_BUFFER_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                      \
     GROUP(ctx, WriteToFrameBufferParameters, common, KELO_WRITE_TO_FRAME_BUFFER_HEAD)                        \
-    FIELD(ctx, color, colorValue) /* its alpha is not used */                                                \
-    FIELD(ctx, scalar, alphaValue)
+    FIELD(ctx, color, colorValue, KELO_RGBA(0, 0, 0, 0), "its alpha is not used")                            \
+    FIELD(ctx, scalar, alphaValue, 1, "the alpha written")
 KELO_PARAMETER_STRUCT(WriteToColorBufferParameters, KELO_WRITE_TO_COLOR_BUFFER_PARAMETERS);
 
 #define KELO_WRITE_TO_VECTOR_BUFFER_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                     \
     GROUP(ctx, WriteToFrameBufferParameters, common, KELO_WRITE_TO_FRAME_BUFFER_HEAD)                        \
-    FIELD(ctx, vector, vectorValue)
+    FIELD(ctx, vector, vectorValue, KELO_XYZ(0, 0, 0), "the vector written")
 KELO_PARAMETER_STRUCT(WriteToVectorBufferParameters, KELO_WRITE_TO_VECTOR_BUFFER_PARAMETERS);
 
 #define KELO_WRITE_TO_DEPTH_BUFFER_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                      \
     GROUP(ctx, WriteToFrameBufferParameters, common, KELO_WRITE_TO_FRAME_BUFFER_HEAD)                        \
-    FIELD(ctx, scalar, depthValue)
+    FIELD(ctx, scalar, depthValue, 0, "the depth written")
 KELO_PARAMETER_STRUCT(WriteToDepthBufferParameters, KELO_WRITE_TO_DEPTH_BUFFER_PARAMETERS);
 
 #define KELO_WRITE_TO_LABEL_BUFFER_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                      \
     GROUP(ctx, WriteToFrameBufferParameters, common, KELO_WRITE_TO_FRAME_BUFFER_HEAD)                        \
-    FIELD(ctx, integer, labelValue)
+    FIELD(ctx, integer, labelValue, 0, "the label written")
 KELO_PARAMETER_STRUCT(WriteToLabelBufferParameters, KELO_WRITE_TO_LABEL_BUFFER_PARAMETERS);
 
 static_assert(offsetof(WriteToFrameBufferParameters, operation) == 4 &&

@@ -13,6 +13,7 @@
 
 namespace vorn::cli {
 
+using host::LibraryExports;
 using host::ShaderLibrary;
 
 namespace {
@@ -92,7 +93,7 @@ std::vector<std::string> readableNames(const std::vector<std::string>& symbols) 
 int listLibraryExports(const std::string& path, std::ostream& out, std::ostream& err) {
     std::string error;
     LibraryExports exports;
-    if (!readLibraryExports(path, exports, error)) {
+    if (!host::readLibraryExports(path, exports, error)) {
         err << "error: " << error << '\n';
         return 2;
     }

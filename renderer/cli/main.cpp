@@ -2,9 +2,11 @@
 //   vornrender SCENE.json -o OUTDIR [--threads N] [--spp N] [--half] [-q | -v | -vv]   render a scene
 //   vornrender --exports LIBRARY                                                       list a library's
 //   exports vornrender --version
+//   vornrender --describe [SHADER]   the declared shaders, or one shader's parameters
 // Exit codes: 0 done, 1 a render or output failure, 2 a bad scene or bad arguments.
 #include "export_listing.h"
 #include "render_command.h"
+#include "shader_description.h"
 
 #include <CLI/CLI.hpp>
 #include <exception>
@@ -40,7 +42,15 @@ int run(int argc, char** argv) {
     bool quiet = false;
     int verbose = 0;
     auto* listing = app.add_option("--exports", exportsOf, "Load a shader library and list what it exports");
-    auto* scene = app.add_option("scene", render.scene, "The scene file (JSON) to render")->excludes(listing);
+    std::string described;
+    auto* describe = app.add_option("--describe", described,
+                                    "List the declared shaders, or a shader's parameters with their types, "
+                                    "defaults and meanings")
+                         ->expected(0, 1)
+                         ->excludes(listing);
+    auto* scene = app.add_option("scene", render.scene, "The scene file (JSON) to render")
+                      ->excludes(listing)
+                      ->excludes(describe);
     app.add_option("-o,--output", render.output, "Directory for the images")->needs(scene);
     auto* threadOption =
         app.add_option("--threads", threads, "Render threads, 0 for every core (replaces the scene's)")
@@ -54,8 +64,9 @@ int run(int argc, char** argv) {
     auto* quietFlag = app.add_flag("-q,--quiet", quiet, "Show errors only");
     app.add_flag("-v,--verbose", verbose, "Show every info (-vv: the debug messages too)")
         ->excludes(quietFlag);
-    app.add_option("--library", render.library, "The shader library to load")->needs(scene);
-    app.add_option("--standins", render.standIns, "The stand-ins for other libraries' shaders")->needs(scene);
+    app.add_option("--library", render.library, "The shader library to load")->excludes(listing);
+    app.add_option("--standins", render.standIns, "The stand-ins for other libraries' shaders")
+        ->excludes(listing);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -63,6 +74,9 @@ int run(int argc, char** argv) {
     }
     if (!exportsOf.empty()) {
         return vorn::cli::listLibraryExports(exportsOf, std::cout, std::cerr);
+    }
+    if (describe->count() > 0) {
+        return vorn::cli::describeShaders({render.library, render.standIns}, described, std::cout, std::cerr);
     }
     if (render.scene.empty() || render.output.empty()) {
         std::cerr << "error: give a scene and -o OUTDIR, or --exports LIBRARY\n" << app.help();

@@ -80,8 +80,18 @@ const ShaderLibrary* LifeCycle::libraryExporting(const std::string& name) const 
     return nullptr;
 }
 
-bool LifeCycle::exports(const std::string& exportName) const {
-    return libraryExporting(exportName) != nullptr;
+const ShaderDeclaration* LifeCycle::declaration(const std::string& exportName) const {
+    const ShaderLibrary* library = libraryExporting(exportName);
+    return library != nullptr ? library->declarations().find(exportName) : nullptr;
+}
+
+std::vector<const ShaderLibrary*> LifeCycle::libraries() const {
+    std::vector<const ShaderLibrary*> loaded;
+    if (library_ != nullptr) {
+        loaded.push_back(library_);
+    }
+    loaded.insert(loaded.end(), addedLibraries_.begin(), addedLibraries_.end());
+    return loaded;
 }
 
 ShaderExports* LifeCycle::exportsOf(const std::string& name) {

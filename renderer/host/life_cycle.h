@@ -6,6 +6,7 @@
 
 #include "error_report.h"
 #include "host_api.h"
+#include "shader_declarations.h"
 #include "shader_instances.h"
 #include "vorn/mi_state.h"
 
@@ -28,8 +29,10 @@ class VORN_HOST_API LifeCycle {
     const ShaderLibrary* library() const { return library_; }
     // A further library (other libraries' shaders), searched after the main one; once only.
     void addLibrary(const ShaderLibrary* library);
-    // Whether a loaded library exports the shader.
-    bool exports(const std::string& exportName) const;
+    // The declaration of the shader by the loaded library that exports it, or null.
+    const ShaderDeclaration* declaration(const std::string& exportName) const;
+    // The loaded libraries, the main one first.
+    std::vector<const ShaderLibrary*> libraries() const;
 
     // Creates an instance of the export and runs the life cycle up to its instance
     // init, with `callType` answered by query 140 meanwhile; `beforeInit` may connect

@@ -5,14 +5,20 @@
 //
 // The text has one shader per block:
 //     shader keloFrameBufferInit color
-//         integer nonMaterialPass
-//         color color
-//     end
-// A parameter line is `[array] TYPE NAME`, where TYPE is boolean, integer,
-// scalar, color, vector, transform, a tag type (shader, string, light,
-// material, texture, lightprofile, data, geometry) or
+//         integer nonMaterialPass @0 -- the pass type written outside materials
+//         color color @4 = 0 0 0 1 -- the colour it returns
+//     end @20
+// A parameter line is `[array] TYPE NAME [@OFFSET] [= DEFAULT] [-- MEANING]`,
+// where TYPE is boolean, integer, scalar, color, vector, transform, a tag type
+// (shader, string, light, material, texture, lightprofile, data, geometry) or
 // `struct { TYPE NAME; TYPE NAME ... }`. The result type is a plain type or
-// such a struct, on the shader line. Lines starting with # are comments.
+// such a struct, on the shader line. An offset, and the block size after `end`,
+// must be where the layout rule puts them: a library's file states the layout
+// its compiler gave, and a file that disagrees is refused. A default is the
+// value a scene that leaves the parameter out gets (zero without one): true or
+// false (or 0, 1) for a boolean, one number for an integer or scalar, 4 for a
+// colour, 3 for a vector, 16 for a transform; tags, structs and arrays take
+// none. Lines starting with # are comments.
 #pragma once
 
 #include "host_api.h"
@@ -45,7 +51,9 @@ struct ParameterDeclaration {
     std::string name;
     ParameterType type;
     bool isArray = false;
-    size_t offset = 0; // of the value, or of the array's first-index word
+    size_t offset = 0;       // of the value, or of the array's first-index word
+    std::string defaultText; // as the file gives it; empty for zero
+    std::string description; // one line of meaning
 };
 
 // Offsets of an array parameter's header within the block.
@@ -58,7 +66,8 @@ struct VORN_HOST_API ShaderDeclaration {
     size_t resultSize = 0;                          // bytes of a structure result
     std::vector<ParameterType::Field> resultFields; // of a structure result
     std::vector<ParameterDeclaration> parameters;
-    size_t blockSize = 0; // the fixed part, before appended array elements
+    size_t blockSize = 0;                // the fixed part, before appended array elements
+    std::vector<unsigned char> defaults; // the fixed part with every default in place
 
     const ParameterDeclaration* find(const std::string& parameter) const;
 };
@@ -73,8 +82,5 @@ class VORN_HOST_API ShaderDeclarations {
   private:
     std::map<std::string, ShaderDeclaration> shaders_;
 };
-
-// The declarations of every shader of the library (built into the renderer).
-VORN_HOST_API const ShaderDeclarations& libraryShaderDeclarations();
 
 } // namespace vorn::host

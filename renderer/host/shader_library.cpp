@@ -1,5 +1,7 @@
 #include "shader_library.h"
 
+#include "declaration_file.h"
+
 #include <dlfcn.h>
 
 namespace vorn::host {
@@ -35,14 +37,17 @@ std::unique_ptr<ShaderLibrary> ShaderLibrary::open(const std::string& path, std:
     }
     using SetModuleHandle = void (*)(void*);
     auto bind = reinterpret_cast<SetModuleHandle>(dlsym(handle, "miSetModuleHandle"));
+    ShaderDeclarations declarations;
     if (bind == nullptr) {
         error = "shader library " + path + " does not export miSetModuleHandle";
+    }
+    if (bind == nullptr || !readLibraryDeclarations(path, declarations, error)) {
         dlclose(handle);
         dlclose(renderer);
         return nullptr;
     }
     bind(renderer);
-    return std::unique_ptr<ShaderLibrary>(new ShaderLibrary(handle, renderer, path));
+    return std::unique_ptr<ShaderLibrary>(new ShaderLibrary(handle, renderer, path, std::move(declarations)));
 }
 
 ShaderLibrary::~ShaderLibrary() {

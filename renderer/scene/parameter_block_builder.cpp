@@ -218,7 +218,8 @@ class BlockWriter {
 bool buildParameterBlock(const host::ShaderDeclaration& declaration, const json& values,
                          const std::string& path, const TagResolver& resolveTag, ParameterBlock& block,
                          std::string& error) {
-    block.bytes.assign(declaration.blockSize, 0);
+    block.bytes = declaration.defaults;
+    block.bytes.resize(declaration.blockSize, 0);
     block.connections.clear();
     if (!values.is_object()) {
         error = path + ": expected an object of parameter values";

@@ -1,5 +1,6 @@
 // Builds a shader's parameter block from a scene's JSON values by name, in the
-// layout its declaration gives. Values:
+// layout its declaration gives; a parameter the values leave out keeps its
+// declared default. Values:
 //   integer, scalar: a number; boolean: true/false or a number;
 //   color: [r, g, b] or [r, g, b, a] (alpha 1 when left out); vector: [x, y, z];
 //   transform: 16 numbers; a tag type: a name the scene resolves;

@@ -36,7 +36,7 @@ bool loadScene(const std::string& file, const SceneOverrides& overrides, host::H
         const std::string directory = std::filesystem::path(file).parent_path().string();
         const SceneDescription description =
             readScene(json, directory, overrides,
-                      [&host](const std::string& name) { return host.lifeCycle().exports(name); });
+                      [&host](const std::string& name) { return host.lifeCycle().declaration(name); });
         scene = exportScene(description, host);
     } catch (const SceneError& problem) {
         error = file + ": " + problem.path() + ": " + problem.what();

@@ -1,6 +1,7 @@
 #include "scene_reader.h"
 
 #include "camera_reader.h"
+#include "frame_buffer_state_default.h"
 #include "image_memory.h"
 #include "image_source_reader.h"
 #include "light_profile_reader.h"
@@ -175,21 +176,21 @@ void checkSampleCount(const JsonNode& root, const SceneDescription& scene) {
 } // namespace
 
 SceneDescription readScene(const nlohmann::json& json, const std::string& directory,
-                           const SceneOverrides& overrides, const ExportCheck& exports) {
+                           const SceneOverrides& overrides, const DeclarationLookup& declarations) {
     const JsonNode root(json, "");
     root.allowOnly({"options", "base", "camera", "textures", "shaders", "materials", "lights",
                     "lightProfiles", "objects", "volumes", "imageSources"});
     SceneNames names = collectNames(root);
     SceneDescription scene;
     scene.options = readOptions(root.find("options"), names, overrides);
-    scene.base = readBaseSettings(root.find("base"), exports);
+    scene.base = readBaseSettings(root.find("base"), declarations);
     scene.camera = readCamera(root.require("camera"), names);
     for (const PassSpec& pass : scene.camera.passes) {
         names.frameBuffers.push_back(pass.frameBuffer);
     }
     scene.textures = readList<TextureSpec>(
         root.find("textures"), [&](const JsonNode& node) { return readTexture(node, directory); });
-    scene.shaders = readShaders(root.find("shaders"), names, exports);
+    scene.shaders = readShaders(root.find("shaders"), names, declarations);
     scene.materials = readList<MaterialSpec>(root.find("materials"),
                                              [&](const JsonNode& node) { return readMaterial(node, names); });
     scene.lights = readList<LightSpec>(root.find("lights"),
@@ -200,6 +201,7 @@ SceneDescription readScene(const nlohmann::json& json, const std::string& direct
     scene.volumes = readVolumes(root.find("volumes"), names, scene.shaders);
     scene.imageSources = readList<ImageSourceSpec>(
         root.find("imageSources"), [&](const JsonNode& node) { return readImageSource(node, names); });
+    addFrameBufferStateShader(scene, declarations);
     applyShaderRoles(scene);
     checkLightObjects(root, scene);
     checkSampleCount(root, scene);

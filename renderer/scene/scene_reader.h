@@ -20,6 +20,6 @@ struct SceneOverrides {
 
 // Throws SceneError; `directory` is where the paths of mesh files start.
 SceneDescription readScene(const nlohmann::json& root, const std::string& directory,
-                           const SceneOverrides& overrides, const ExportCheck& exports);
+                           const SceneOverrides& overrides, const DeclarationLookup& declarations);
 
 } // namespace vorn::scene

@@ -10,23 +10,12 @@ namespace {
 
 constexpr const char* baseLibraryShader = "vornBaseState";
 
-const nlohmann::json& baseDefaults() {
-    static const nlohmann::json defaults = {
-        {"compositingMode", 0},       {"shadowDepthLimit", 4},         {"filterMode", 1},
-        {"constantFilterSize", 1.0},  {"refractionBlurDepthLimit", 2}, {"reflectionBlurDepthLimit", 2},
-        {"keepShaderCache", 0},       {"importanceLow", 0.0},          {"importanceHigh", 1.0},
-        {"transparencyWeightOff", 0}, {"footprintScale", 1.0}};
-    return defaults;
-}
-
-const host::ShaderDeclaration& declarationOf(const JsonNode& exportName, const ExportCheck& exports) {
+const host::ShaderDeclaration& declarationOf(const JsonNode& exportName,
+                                             const DeclarationLookup& declarations) {
     const std::string name = exportName.name();
-    const host::ShaderDeclaration* declaration = host::libraryShaderDeclarations().find(name);
+    const host::ShaderDeclaration* declaration = declarations(name);
     if (declaration == nullptr) {
         exportName.fail("no shader \"" + name + "\" is declared");
-    }
-    if (!exports(name)) {
-        exportName.fail("the loaded shader libraries do not export \"" + name + "\"");
     }
     return *declaration;
 }
@@ -100,12 +89,12 @@ void checkParameters(ShaderSpec& spec, const SceneNames& names) {
     }
 }
 
-ShaderSpec readShader(const JsonNode& node, const SceneNames& names, const ExportCheck& exports) {
+ShaderSpec readShader(const JsonNode& node, const SceneNames& names, const DeclarationLookup& declarations) {
     node.allowOnly({"name", "shader", "parameters"});
     ShaderSpec spec;
     spec.name = node.require("name").name();
     const JsonNode exportName = node.require("shader");
-    spec.declaration = &declarationOf(exportName, exports);
+    spec.declaration = &declarationOf(exportName, declarations);
     spec.exportName = spec.declaration->name;
     spec.resultSize = resultSizeOf(exportName, *spec.declaration);
     spec.instancePath = node.path();
@@ -161,33 +150,33 @@ class CreationOrder {
 } // namespace
 
 std::vector<ShaderSpec> readShaders(const std::optional<JsonNode>& node, const SceneNames& names,
-                                    const ExportCheck& exports) {
+                                    const DeclarationLookup& declarations) {
     std::vector<ShaderSpec> specs;
     if (node) {
         for (const JsonNode& element : node->elements()) {
-            specs.push_back(readShader(element, names, exports));
+            specs.push_back(readShader(element, names, declarations));
         }
     }
     return CreationOrder(std::move(specs)).sorted();
 }
 
-ShaderSpec readBaseSettings(const std::optional<JsonNode>& node, const ExportCheck& exports) {
+ShaderSpec readBaseSettings(const std::optional<JsonNode>& node, const DeclarationLookup& declarations) {
     ShaderSpec spec;
     spec.name = baseLibraryShader;
     spec.exportName = baseLibraryShader;
-    spec.declaration = host::libraryShaderDeclarations().find(baseLibraryShader);
-    if (spec.declaration == nullptr || !exports(baseLibraryShader)) {
+    spec.declaration = declarations(baseLibraryShader);
+    if (spec.declaration == nullptr) {
         throw SceneError("/base", "the base library's shader " + spec.exportName + " is not loaded");
     }
     spec.callType = miCT_STATE;
     spec.instancePath = "/base";
     spec.path = "/base";
-    spec.parameters = baseDefaults();
+    spec.parameters = nlohmann::json::object();
     if (node) {
         if (!node->value().is_object()) {
             node->fail("expected an object of base settings");
         }
-        spec.parameters.update(node->value());
+        spec.parameters = node->value();
     }
     checkParameters(spec, SceneNames{});
     return spec;

@@ -8,6 +8,7 @@
 #include "json_node.h"
 #include "scene_description.h"
 #include "scene_names.h"
+#include "shader_declarations.h"
 
 #include <functional>
 #include <optional>
@@ -16,13 +17,13 @@
 
 namespace vorn::scene {
 
-// Whether a loaded shader library exports the shader.
-using ExportCheck = std::function<bool(const std::string& exportName)>;
+// The declaration of the shader by the loaded library that exports it, or null.
+using DeclarationLookup = std::function<const host::ShaderDeclaration*(const std::string& exportName)>;
 
 std::vector<ShaderSpec> readShaders(const std::optional<JsonNode>& node, const SceneNames& names,
-                                    const ExportCheck& exports);
+                                    const DeclarationLookup& declarations);
 
 // The base library's state shader with the scene's settings over its defaults.
-ShaderSpec readBaseSettings(const std::optional<JsonNode>& node, const ExportCheck& exports);
+ShaderSpec readBaseSettings(const std::optional<JsonNode>& node, const DeclarationLookup& declarations);
 
 } // namespace vorn::scene

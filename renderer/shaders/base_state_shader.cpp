@@ -60,9 +60,9 @@ void resetSample(VornBaseState& base) {
 
 } // namespace
 
-STANDIN_VERSION(vornBaseState)
-
-KELO_SHADER(vornBaseState, void*, miState* state, const BaseStateParameters* paras, miShaderstateArg* arg) {
+STANDIN_SHADER(vornBaseState) {
+    const auto* paras = static_cast<const BaseStateParameters*>(parameterBlock);
+    auto* arg = static_cast<miShaderstateArg*>(argument);
     if (state == nullptr || paras == nullptr || arg == nullptr) {
         return miFALSE;
     }

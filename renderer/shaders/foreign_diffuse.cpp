@@ -28,9 +28,9 @@ miColor lightArriving(miState* state, miTag light) {
 
 } // namespace
 
-STANDIN_VERSION(foreignDiffuse)
-
-KELO_SHADER(foreignDiffuse, miColor* result, miState* state, const ForeignDiffuseParameters* paras) {
+STANDIN_SHADER(foreignDiffuse) {
+    auto* result = static_cast<miColor*>(resultPointer);
+    const auto* paras = static_cast<const ForeignDiffuseParameters*>(parameterBlock);
     if (result == nullptr || state == nullptr || paras == nullptr) {
         return miFALSE;
     }

@@ -1,9 +1,9 @@
 // A constant environment of another library.
 #include "standin_shaders.h"
 
-STANDIN_VERSION(foreignEnvironment)
-
-KELO_SHADER(foreignEnvironment, miColor* result, miState* state, const ForeignEnvironmentParameters* paras) {
+STANDIN_SHADER(foreignEnvironment) {
+    auto* result = static_cast<miColor*>(resultPointer);
+    const auto* paras = static_cast<const ForeignEnvironmentParameters*>(parameterBlock);
     if (result == nullptr || state == nullptr || paras == nullptr) {
         return miFALSE;
     }

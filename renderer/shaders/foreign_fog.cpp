@@ -83,14 +83,13 @@ void pushSample(Stack* stack, miInteger kind, miScalar t, const miColor& colour,
 
 } // namespace
 
-STANDIN_VERSION(foreignFog)
-STANDIN_VERSION(foreignFogLayers)
-
 STANDIN_EXPORT unsigned long long foreignFogSteps() {
     return stepsAnswered.load(std::memory_order_relaxed);
 }
 
-KELO_SHADER(foreignFog, StepResult* result, miState* state, const ForeignFogParameters* paras) {
+STANDIN_SHADER(foreignFog) {
+    auto* result = static_cast<StepResult*>(resultPointer);
+    const auto* paras = static_cast<const ForeignFogParameters*>(parameterBlock);
     if (result == nullptr || state == nullptr || paras == nullptr) {
         return miFALSE;
     }
@@ -111,7 +110,9 @@ KELO_SHADER(foreignFog, StepResult* result, miState* state, const ForeignFogPara
     return miTRUE;
 }
 
-KELO_SHADER(foreignFogLayers, Stack* samples, miState* state, const ForeignFogLayersParameters* paras) {
+STANDIN_SHADER(foreignFogLayers) {
+    auto* samples = static_cast<Stack*>(resultPointer);
+    const auto* paras = static_cast<const ForeignFogLayersParameters*>(parameterBlock);
     if (samples == nullptr || state == nullptr || paras == nullptr) {
         return miFALSE;
     }

@@ -16,9 +16,9 @@ miScalar decayFactor(miInteger decay, double distance) {
 
 } // namespace
 
-STANDIN_VERSION(foreignPointLight)
-
-KELO_SHADER(foreignPointLight, miColor* result, miState* state, const ForeignPointLightParameters* paras) {
+STANDIN_SHADER(foreignPointLight) {
+    auto* result = static_cast<miColor*>(resultPointer);
+    const auto* paras = static_cast<const ForeignPointLightParameters*>(parameterBlock);
     if (result == nullptr || state == nullptr || paras == nullptr) {
         return miFALSE;
     }

@@ -3,9 +3,9 @@
 // shadow ray beyond itself, as segment mode asks of every shadow shader.
 #include "standin_shaders.h"
 
-STANDIN_VERSION(foreignShadow)
-
-KELO_SHADER(foreignShadow, miColor* result, miState* state, const ForeignShadowParameters* paras, void*) {
+STANDIN_SHADER(foreignShadow) {
+    auto* result = static_cast<miColor*>(resultPointer);
+    const auto* paras = static_cast<const ForeignShadowParameters*>(parameterBlock);
     if (result == nullptr || state == nullptr || paras == nullptr) {
         return miFALSE;
     }

@@ -1,9 +1,9 @@
 // A constant vector of another library.
 #include "standin_shaders.h"
 
-STANDIN_VERSION(foreignVector)
-
-KELO_SHADER(foreignVector, miVector* result, miState* state, const ForeignVectorParameters* paras) {
+STANDIN_SHADER(foreignVector) {
+    auto* result = static_cast<miVector*>(resultPointer);
+    const auto* paras = static_cast<const ForeignVectorParameters*>(parameterBlock);
     if (result == nullptr || state == nullptr || paras == nullptr) {
         return miFALSE;
     }

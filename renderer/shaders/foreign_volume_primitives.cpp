@@ -13,20 +13,16 @@ VolumePrimitive* recordToFill(const Parameters* paras, void* argument, VolumeSha
         return nullptr;
     }
     record->shape = shape;
-    record->integrationMode = paras->integrationMode;
-    record->steps = paras->steps;
-    record->jitter = paras->jitter;
+    record->integrationMode = paras->head.integrationMode;
+    record->steps = paras->head.steps;
+    record->jitter = paras->head.jitter;
     return record;
 }
 
 } // namespace
 
-STANDIN_VERSION(foreignVolumeBox)
-STANDIN_VERSION(foreignVolumeSphere)
-STANDIN_VERSION(foreignVolumeSlab)
-STANDIN_VERSION(foreignVolumeCone)
-
-KELO_SHADER(foreignVolumeBox, void*, miState*, const ForeignVolumeBoxParameters* paras, void* argument) {
+STANDIN_SHADER(foreignVolumeBox) {
+    const auto* paras = static_cast<const ForeignVolumeBoxParameters*>(parameterBlock);
     VolumePrimitive* record = recordToFill(paras, argument, VOLUME_BOX);
     if (record == nullptr) {
         return miFALSE;
@@ -36,8 +32,8 @@ KELO_SHADER(foreignVolumeBox, void*, miState*, const ForeignVolumeBoxParameters*
     return miTRUE;
 }
 
-KELO_SHADER(foreignVolumeSphere, void*, miState*, const ForeignVolumeSphereParameters* paras,
-            void* argument) {
+STANDIN_SHADER(foreignVolumeSphere) {
+    const auto* paras = static_cast<const ForeignVolumeSphereParameters*>(parameterBlock);
     VolumePrimitive* record = recordToFill(paras, argument, VOLUME_SPHERE);
     if (record == nullptr || !(paras->radius > 0.0f)) {
         return miFALSE;
@@ -46,7 +42,8 @@ KELO_SHADER(foreignVolumeSphere, void*, miState*, const ForeignVolumeSphereParam
     return miTRUE;
 }
 
-KELO_SHADER(foreignVolumeSlab, void*, miState*, const ForeignVolumeSlabParameters* paras, void* argument) {
+STANDIN_SHADER(foreignVolumeSlab) {
+    const auto* paras = static_cast<const ForeignVolumeSlabParameters*>(parameterBlock);
     VolumePrimitive* record = recordToFill(paras, argument, VOLUME_Z_SLAB);
     if (record == nullptr) {
         return miFALSE;
@@ -56,7 +53,8 @@ KELO_SHADER(foreignVolumeSlab, void*, miState*, const ForeignVolumeSlabParameter
     return miTRUE;
 }
 
-KELO_SHADER(foreignVolumeCone, void*, miState*, const ForeignVolumeConeParameters* paras, void* argument) {
+STANDIN_SHADER(foreignVolumeCone) {
+    const auto* paras = static_cast<const ForeignVolumeConeParameters*>(parameterBlock);
     VolumePrimitive* record = recordToFill(paras, argument, VOLUME_CONE);
     if (record == nullptr) {
         return miFALSE;

@@ -29,9 +29,9 @@ miColor sampledLight(miState* state, miTag light) {
 
 } // namespace
 
-STANDIN_VERSION(lightFog)
-
-KELO_SHADER(lightFog, miColor* result, miState* state, const LightFogParameters* paras) {
+STANDIN_SHADER(lightFog) {
+    auto* result = static_cast<miColor*>(resultPointer);
+    const auto* paras = static_cast<const LightFogParameters*>(parameterBlock);
     // The host application's light fog is seen by eye rays only.
     if (result == nullptr || state == nullptr || paras == nullptr || state->dist <= 0.0 ||
         state->type != miRAY_EYE) {

@@ -4,9 +4,9 @@
 // light's samples, and adds its indirect and incandescent colours and a
 // mirror reflection. The outputs go into the slots of "miXMST" when the
 // record is there, which is then marked filled. A shadow ray sees it opaque.
-#include "shaders/keloVornFrameBufferAdapter.h"
 #include "standin_lighting.h"
 #include "standin_shaders.h"
+#include "vorn/mi_mia_records.h"
 
 #include <algorithm>
 #include <cstring>
@@ -117,9 +117,9 @@ void fillOutputRecord(miState* state, const StandinMiaMaterialParameters& p, con
 
 } // namespace
 
-STANDIN_VERSION(standinMiaMaterial)
-
-KELO_SHADER(standinMiaMaterial, miColor* result, miState* state, const StandinMiaMaterialParameters* paras) {
+STANDIN_SHADER(standinMiaMaterial) {
+    auto* result = static_cast<miColor*>(resultPointer);
+    const auto* paras = static_cast<const StandinMiaMaterialParameters*>(parameterBlock);
     if (result == nullptr || state == nullptr || paras == nullptr) {
         return miFALSE;
     }

@@ -86,18 +86,20 @@ miBoolean shadePaint(miColor* result, miState* state, const StandinPaintParamete
 
 } // namespace
 
-STANDIN_VERSION(standinCarPaint)
-STANDIN_VERSION(standinMetallicPaint)
-STANDIN_VERSION(standinFastSubsurface)
-
-KELO_SHADER(standinCarPaint, miColor* result, miState* state, const StandinPaintParameters* paras) {
+STANDIN_SHADER(standinCarPaint) {
+    auto* result = static_cast<miColor*>(resultPointer);
+    const auto* paras = static_cast<const StandinPaintParameters*>(parameterBlock);
     return shadePaint(result, state, paras, flakeSparkle);
 }
 
-KELO_SHADER(standinMetallicPaint, miColor* result, miState* state, const StandinPaintParameters* paras) {
+STANDIN_SHADER(standinMetallicPaint) {
+    auto* result = static_cast<miColor*>(resultPointer);
+    const auto* paras = static_cast<const StandinPaintParameters*>(parameterBlock);
     return shadePaint(result, state, paras, grazingEdge);
 }
 
-KELO_SHADER(standinFastSubsurface, miColor* result, miState* state, const StandinPaintParameters* paras) {
+STANDIN_SHADER(standinFastSubsurface) {
+    auto* result = static_cast<miColor*>(resultPointer);
+    const auto* paras = static_cast<const StandinPaintParameters*>(parameterBlock);
     return shadePaint(result, state, paras, scatteredThrough);
 }

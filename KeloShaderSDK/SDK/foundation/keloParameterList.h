@@ -1,22 +1,31 @@
 // Parameter blocks written once. A block is a list macro of its parameters in
-// block order; the struct the shader reads, the declaration the scene export
-// lays the block out from, and the test that compares the two are all expanded
-// from that one list, so adding a parameter is one edit.
+// block order; the struct the shader reads and the declaration file the build
+// ships beside the library (declarations/keloDeclarationWriter.cpp) are both
+// expanded from that one list, so adding a parameter is one edit.
 //
 // A block list takes four arguments and names each parameter with one of
 // three entries:
 //
 //     #define KELO_NORMAL_PARAMETERS(FIELD, GROUP, ARRAY, ctx) ...
 //         GROUP(ctx, PassShaderParameters, head, KELO_PASS_SHADER_HEAD) ...
-//         FIELD(ctx, integer, space) // 1 camera, 2 object, else world
+//         FIELD(ctx, integer, space, 0, "1 camera, 2 object, any other value world")
 //     KELO_PARAMETER_STRUCT(NormalParameters, KELO_NORMAL_PARAMETERS);
 //
 // (each "..." a line continuation), with the entries
 //
-//   FIELD(ctx, type, name)          one parameter
-//   GROUP(ctx, Type, member, RUN)   a run of parameters kept as one struct
-//                                   member, for code that takes the run whole
-//   ARRAY(ctx, type, name)          an array parameter (ParameterArray)
+//   FIELD(ctx, type, name, value, meaning)   one parameter
+//   GROUP(ctx, Type, member, RUN)            a run of parameters kept as one
+//                                            struct member, for code that
+//                                            takes the run whole
+//   ARRAY(ctx, type, name, meaning)          an array parameter (ParameterArray)
+//
+// `value` is the parameter's default: what the host application gives a
+// parameter the user leaves alone, chosen so that a shader made with every
+// default is lit, visible and writes its passes. It is an expression of the
+// type (a number, true or false, KELO_RGBA(r, g, b, a), KELO_XYZ(x, y, z); 0
+// for a tag), and `meaning` one line that says what the parameter does. Both
+// go into the declaration file, where a renderer and `vornrender --describe`
+// read them.
 //
 // A run is a list macro of FIELD entries only, taking (FIELD, ctx), and gets
 // its struct from KELO_PARAMETER_RUN_STRUCT. A list may also expand a run in
@@ -55,6 +64,10 @@ struct transform {
 
 } // namespace kelo::declared
 
+// Default values of colours and vectors in block lists.
+#define KELO_RGBA(r, g, b, a) (miColor{r, g, b, a})
+#define KELO_XYZ(x, y, z) (miVector{x, y, z})
+
 // The declaration word of each type.
 #define KELO_DECLARED_TYPE_boolean "boolean"
 #define KELO_DECLARED_TYPE_integer "integer"
@@ -72,9 +85,9 @@ struct transform {
 #define KELO_DECLARED_TYPE_geometry "geometry"
 
 // The struct of a block list.
-#define KELO_STRUCT_FIELD(ctx, type, name) kelo::declared::type name;
+#define KELO_STRUCT_FIELD(ctx, type, name, value, meaning) kelo::declared::type name;
 #define KELO_STRUCT_GROUP(ctx, Type, member, RUN) Type member;
-#define KELO_STRUCT_ARRAY(ctx, type, name) ParameterArray<kelo::declared::type> name;
+#define KELO_STRUCT_ARRAY(ctx, type, name, meaning) ParameterArray<kelo::declared::type> name;
 #define KELO_PARAMETER_STRUCT(Name, LIST)                                                                    \
     struct Name {                                                                                            \
         LIST(KELO_STRUCT_FIELD, KELO_STRUCT_GROUP, KELO_STRUCT_ARRAY, ~)                                     \
@@ -84,17 +97,7 @@ struct transform {
         RUN(KELO_STRUCT_FIELD, ~)                                                                            \
     }
 
-// The declaration text of a block list, one line per parameter, in the form
-// the renderer's declaration reader takes.
-#define KELO_DECLARATION_FIELD(ctx, type, name) "    " KELO_DECLARED_TYPE_##type " " #name "\n"
-#define KELO_DECLARATION_GROUP(ctx, Type, member, RUN) RUN(KELO_DECLARATION_FIELD, ~)
-#define KELO_DECLARATION_ARRAY(ctx, type, name) "    array " KELO_DECLARED_TYPE_##type " " #name "\n"
-#define KELO_DECLARATION_TEXT(shaderName, resultText, LIST)                                                  \
-    "shader " #shaderName " " resultText                                                                     \
-    "\n" LIST(KELO_DECLARATION_FIELD, KELO_DECLARATION_GROUP, KELO_DECLARATION_ARRAY, ~) "end\n"
-#define KELO_EMPTY_DECLARATION_TEXT(shaderName, resultText) "shader " #shaderName " " resultText "\nend\n"
-
 // A structure result type as a declaration word: "struct { color color; ... }"
 // from a run of its fields.
-#define KELO_RESULT_FIELD(ctx, type, name) KELO_DECLARED_TYPE_##type " " #name "; "
+#define KELO_RESULT_FIELD(ctx, type, name, value, meaning) KELO_DECLARED_TYPE_##type " " #name "; "
 #define KELO_RESULT_TEXT(RUN) "struct { " RUN(KELO_RESULT_FIELD, ~) "}"

@@ -19,8 +19,9 @@ KELO_EXPORT MIDataPtr<FrameBufferData> getFrameBufferDataBlock(miState* state);
 
 // Parameters of keloFrameBufferInit.
 #define KELO_FRAME_BUFFER_INIT_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                          \
-    FIELD(ctx, integer, nonMaterialPass)                                                                     \
-    FIELD(ctx, color, color)
+    FIELD(ctx, integer, nonMaterialPass, 0,                                                                  \
+          "the non-material pass it initialises, an index into the frame-buffer data's list")                \
+    FIELD(ctx, color, color, KELO_RGBA(0, 0, 0, 0), "the value the pass starts each sample with")
 KELO_PARAMETER_STRUCT(FrameBufferInitParameters, KELO_FRAME_BUFFER_INIT_PARAMETERS);
 
 // State shaders: opcode 0 state begins, 1 state ends, 2 sample begins, 3 eye-ray sample ends.

@@ -7,16 +7,16 @@
 
 // The simple and render-target engines.
 #define KELO_COLOR_SHADING_ENGINE_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                       \
-    FIELD(ctx, color, color)                                                                                 \
-    FIELD(ctx, scalar, alpha)
+    FIELD(ctx, color, color, KELO_RGBA(0.5, 0.5, 0.5, 1), "the colour it returns")                           \
+    FIELD(ctx, scalar, alpha, 1, "the alpha it returns")
 KELO_PARAMETER_STRUCT(ColorShadingEngineParameters, KELO_COLOR_SHADING_ENGINE_PARAMETERS);
 
 // keloVornShadingEngine.
 #define KELO_SHADING_ENGINE_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                             \
-    FIELD(ctx, color, surfaceShader)          /* must be connected; its result is the surface */             \
-    FIELD(ctx, scalar, transparencyThreshold) /* see-through when lum(transparency) > 1 - threshold */       \
-    FIELD(ctx, integer, colorOnly)  /* non-zero: the result is an opaque colour with the matte in alpha */   \
-    ARRAY(ctx, color, extraShaders) /* evaluated for their side effects only */
+    FIELD(ctx, color, surfaceShader, KELO_RGBA(0, 0, 0, 0), "must be connected; its result is the surface")  \
+    FIELD(ctx, scalar, transparencyThreshold, 0, "see-through when lum(transparency) > 1 - threshold")       \
+    FIELD(ctx, integer, colorOnly, 0, "non-zero: the result is an opaque colour with the matte in alpha")    \
+    ARRAY(ctx, color, extraShaders, "evaluated for their side effects only")
 KELO_PARAMETER_STRUCT(ShadingEngineParameters, KELO_SHADING_ENGINE_PARAMETERS);
 
 static_assert(offsetof(ColorShadingEngineParameters, alpha) == 16 &&

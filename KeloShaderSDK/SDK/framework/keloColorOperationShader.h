@@ -42,7 +42,9 @@
 // the frame-buffer mode; the computation's inputs follow.
 #define KELO_COLOR_OPERATION_HEAD(FIELD, ctx)                                                                \
     KELO_MATERIAL_HEAD(FIELD, ctx)                                                                           \
-    FIELD(ctx, integer, frameBufferMode)
+    FIELD(ctx, integer, frameBufferMode, 1,                                                                  \
+          "1 apply the operation to the passes too, 2 discard the inputs' pass values, 3 as 2 and write "    \
+          "the result to the beauty, 0 leave the passes")
 
 // The work record of a colour operation.
 struct ColorOperationRecord {

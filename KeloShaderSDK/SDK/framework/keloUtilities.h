@@ -49,9 +49,9 @@ template <typename P, typename Helper, int Version> class Shader {
 
 // Words 0-2 of a material's block, in block lists: the write triple.
 #define KELO_MATERIAL_HEAD(FIELD, ctx)                                                                       \
-    FIELD(ctx, integer, writeOperation) /* 0 none, 1 add, 2 multiply, 3 replace, other values add */         \
-    FIELD(ctx, integer, writeFlags)     /* bit 0: pass writes are scaled by writeFactor */                   \
-    FIELD(ctx, scalar, writeFactor)
+    FIELD(ctx, integer, writeOperation, 1, "0 none, 1 add, 2 multiply, 3 replace, other values add")         \
+    FIELD(ctx, integer, writeFlags, 0, "bit 0: pass writes are scaled by writeFactor")                       \
+    FIELD(ctx, scalar, writeFactor, 1, "scales the pass writes when writeFlags bit 0 is set")
 
 // Base of every shader that writes material passes. Its parameter block begins
 // with the write triple, read once here through the parameter rule.

@@ -8,16 +8,16 @@
 #include <cstddef>
 
 #define KELO_COMMON_LIGHT_PARAMETERS(FIELD, ctx)                                                             \
-    FIELD(ctx, boolean,                                                                                      \
-          useDepthMapShadows)         /* the renderer's shadow maps, when its shadow-map option is on */     \
-    FIELD(ctx, boolean, emitDiffuse)  /* the light feeds the diffuse term */                                 \
-    FIELD(ctx, boolean, emitSpecular) /* the light feeds the specular term */                                \
-    FIELD(ctx, color, colour)                                                                                \
-    FIELD(ctx, scalar, intensity)                                                                            \
-    FIELD(ctx, boolean, useRayTraceShadows)                                                                  \
-    FIELD(ctx, color, shadowColour) /* the light where it is fully shadowed */                               \
-    FIELD(ctx, integer, shadowRays) /* soft-shadow samples; 0 (or less) turns ray-traced shadows off */      \
-    FIELD(ctx, integer, rayDepthLimit)
+    FIELD(ctx, boolean, useDepthMapShadows, false,                                                           \
+          "the renderer's shadow maps, when its shadow-map option is on")                                    \
+    FIELD(ctx, boolean, emitDiffuse, true, "the light feeds the diffuse term")                               \
+    FIELD(ctx, boolean, emitSpecular, true, "the light feeds the specular term")                             \
+    FIELD(ctx, color, colour, KELO_RGBA(1, 1, 1, 1), "the light's colour")                                   \
+    FIELD(ctx, scalar, intensity, 1, "multiplies the colour")                                                \
+    FIELD(ctx, boolean, useRayTraceShadows, true, "cast ray-traced shadows")                                 \
+    FIELD(ctx, color, shadowColour, KELO_RGBA(0, 0, 0, 1), "the light where it is fully shadowed")           \
+    FIELD(ctx, integer, shadowRays, 1, "soft-shadow samples; 0 (or less) turns ray-traced shadows off")      \
+    FIELD(ctx, integer, rayDepthLimit, 1, "shadows only while the trace depth is below it; 0 casts none")
 KELO_PARAMETER_RUN_STRUCT(CommonLightParameters, KELO_COMMON_LIGHT_PARAMETERS);
 
 static_assert(offsetof(CommonLightParameters, colour) == 12 &&

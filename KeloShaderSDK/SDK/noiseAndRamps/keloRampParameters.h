@@ -3,7 +3,7 @@
 
 #include "kelo/keloRamp.h"
 
-// Ramp parameter arrays in block lists: ARRAY(ctx, rampFloat, name).
+// Ramp parameter arrays in block lists: ARRAY(ctx, rampFloat, name, meaning).
 namespace kelo::declared {
 using rampFloat = RampFloatEntry;
 using rampColor = RampColorEntry;

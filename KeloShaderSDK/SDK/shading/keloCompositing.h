@@ -10,22 +10,26 @@
 
 // The result record of every surface material.
 #define KELO_SURFACE_RESULT_FIELDS(FIELD, ctx)                                                               \
-    FIELD(ctx, color, color) /* the composed colour; alpha from the selected diffuse sum */                  \
-    FIELD(ctx, color, glow)  /* colour before specular times the glow intensity, plus specular glow */       \
-    FIELD(ctx, color, matteOpacity) /* rgb: matte opacity, -1e6 for none; the shadow ratio in mode 2 */      \
-    FIELD(ctx, color, transparency) /* the surface transparency (shadow rays: the shadow transmission) */    \
-    FIELD(ctx, color, ambient)                                                                               \
-    FIELD(ctx, color, incandescence)                                                                         \
-    FIELD(ctx, color, irradiance)                                                                            \
-    FIELD(ctx, color, diffuse)                                                                               \
-    FIELD(ctx, color, diffuseUnshadowed)                                                                     \
-    FIELD(ctx, color, shadowRatio) /* rgb */                                                                 \
-    FIELD(ctx, color, specular)                                                                              \
-    FIELD(ctx, color, specularUnshadowed)                                                                    \
-    FIELD(ctx, color, reflection)                                                                            \
-    FIELD(ctx, color, refraction)                                                                            \
-    FIELD(ctx, color, scatter)                                                                               \
-    FIELD(ctx, color, opacity) /* rgb: 1 - transparency */
+    FIELD(ctx, color, color, KELO_RGBA(0, 0, 0, 0),                                                          \
+          "the composed colour; alpha from the selected diffuse sum")                                        \
+    FIELD(ctx, color, glow, KELO_RGBA(0, 0, 0, 0),                                                           \
+          "colour before specular times the glow intensity, plus specular glow")                             \
+    FIELD(ctx, color, matteOpacity, KELO_RGBA(0, 0, 0, 0),                                                   \
+          "rgb: matte opacity, -1e6 for none; the shadow ratio in mode 2")                                   \
+    FIELD(ctx, color, transparency, KELO_RGBA(0, 0, 0, 0),                                                   \
+          "the surface transparency (shadow rays: the shadow transmission)")                                 \
+    FIELD(ctx, color, ambient, KELO_RGBA(0, 0, 0, 0), "the ambient term")                                    \
+    FIELD(ctx, color, incandescence, KELO_RGBA(0, 0, 0, 0), "the incandescent term")                         \
+    FIELD(ctx, color, irradiance, KELO_RGBA(0, 0, 0, 0), "the light arriving, before the material colour")   \
+    FIELD(ctx, color, diffuse, KELO_RGBA(0, 0, 0, 0), "the diffuse term, shadowed")                          \
+    FIELD(ctx, color, diffuseUnshadowed, KELO_RGBA(0, 0, 0, 0), "the diffuse term without shadows")          \
+    FIELD(ctx, color, shadowRatio, KELO_RGBA(0, 0, 0, 0), "rgb: the share of light the shadows take")        \
+    FIELD(ctx, color, specular, KELO_RGBA(0, 0, 0, 0), "the highlight, shadowed")                            \
+    FIELD(ctx, color, specularUnshadowed, KELO_RGBA(0, 0, 0, 0), "the highlight without shadows")            \
+    FIELD(ctx, color, reflection, KELO_RGBA(0, 0, 0, 0), "the reflected colour")                             \
+    FIELD(ctx, color, refraction, KELO_RGBA(0, 0, 0, 0), "the refracted colour")                             \
+    FIELD(ctx, color, scatter, KELO_RGBA(0, 0, 0, 0), "the scattered light")                                 \
+    FIELD(ctx, color, opacity, KELO_RGBA(0, 0, 0, 0), "rgb: 1 - transparency")
 KELO_PARAMETER_RUN_STRUCT(SurfaceShaderReturnType, KELO_SURFACE_RESULT_FIELDS);
 
 // The ocean's result: the surface record, then the wave height and the foam.
@@ -37,8 +41,8 @@ struct OceanShaderReturnType {
 // The ocean's result as the renderer declares it, field by field.
 #define KELO_OCEAN_RESULT_FIELDS(FIELD, ctx)                                                                 \
     KELO_SURFACE_RESULT_FIELDS(FIELD, ctx)                                                                   \
-    FIELD(ctx, scalar, waveHeight)                                                                           \
-    FIELD(ctx, scalar, foamAmount)
+    FIELD(ctx, scalar, waveHeight, 0, "the wave height at the point")                                        \
+    FIELD(ctx, scalar, foamAmount, 0, "the foam at the point")
 
 static_assert(sizeof(SurfaceShaderReturnType) == 256 && offsetof(SurfaceShaderReturnType, glow) == 16 &&
                   offsetof(SurfaceShaderReturnType, matteOpacity) == 32 &&

@@ -10,14 +10,15 @@
 
 // Words 59-72, after KELO_SURFACE_HEAD.
 #define KELO_SPECULAR_TAIL(FIELD, ctx)                                                                       \
-    FIELD(ctx, integer, reflectionLimit) /* reflection rays while reflection + refraction level is below */  \
-    FIELD(ctx, color, specularColor)     /* the highlight's colour and the reflection's weight */            \
-    FIELD(ctx, color, reflectedColor)    /* reflected where no reflection ray is traced */                   \
-    FIELD(ctx, scalar, reflectivity)                                                                         \
-    FIELD(ctx, scalar, reflectedSpecularFactor) /* the highlight on every ray but eye rays; <= 0 removes */  \
-    FIELD(ctx, scalar, reflectionBlur)                                                                       \
-    FIELD(ctx, integer, reflectionBlurLimit)                                                                 \
-    FIELD(ctx, integer, reflectionRays)
+    FIELD(ctx, integer, reflectionLimit, 1, "reflection rays while reflection + refraction level is below")  \
+    FIELD(ctx, color, specularColor, KELO_RGBA(0.5, 0.5, 0.5, 1),                                            \
+          "the highlight's colour and the reflection's weight")                                              \
+    FIELD(ctx, color, reflectedColor, KELO_RGBA(0, 0, 0, 0), "reflected where no reflection ray is traced")  \
+    FIELD(ctx, scalar, reflectivity, 0, "the reflection's weight; 0 traces no reflection")                   \
+    FIELD(ctx, scalar, reflectedSpecularFactor, 1, "the highlight on every ray but eye rays; <= 0 removes")  \
+    FIELD(ctx, scalar, reflectionBlur, 0, "cone half-angle of blurred reflection; 0: mirror")                \
+    FIELD(ctx, integer, reflectionBlurLimit, 1, "trace depth up to which reflection is blurred")             \
+    FIELD(ctx, integer, reflectionRays, 1, "reflection rays of a blurred reflection")
 
 namespace kelo {
 
@@ -40,7 +41,7 @@ template <typename P> constexpr bool specularParametersLayoutHolds() {
 #define KELO_PHONG_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                      \
     KELO_SURFACE_HEAD(FIELD, ctx)                                                                            \
     KELO_SPECULAR_TAIL(FIELD, ctx)                                                                           \
-    FIELD(ctx, scalar, cosinePower)
+    FIELD(ctx, scalar, cosinePower, 20, "the highlight's exponent")
 KELO_PARAMETER_STRUCT(PhongParameters, KELO_PHONG_PARAMETERS);
 
 static_assert(kelo::specularParametersLayoutHolds<PhongParameters>() &&
@@ -52,9 +53,10 @@ static_assert(kelo::specularParametersLayoutHolds<PhongParameters>() &&
 #define KELO_PHONG_E_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                    \
     KELO_SURFACE_HEAD(FIELD, ctx)                                                                            \
     KELO_SPECULAR_TAIL(FIELD, ctx)                                                                           \
-    FIELD(ctx, scalar, roughness)     /* the lobe's shape */                                                 \
-    FIELD(ctx, scalar, highlightSize) /* 0 gives no highlight */                                             \
-    FIELD(ctx, color, whiteness)      /* 1 leaves the highlight the specular colour, 0 tints it */
+    FIELD(ctx, scalar, roughness, 0.5, "the lobe's shape")                                                   \
+    FIELD(ctx, scalar, highlightSize, 0.5, "0 gives no highlight")                                           \
+    FIELD(ctx, color, whiteness, KELO_RGBA(1, 1, 1, 1),                                                      \
+          "1 leaves the highlight the specular colour, 0 tints it")
 KELO_PARAMETER_STRUCT(PhongEParameters, KELO_PHONG_E_PARAMETERS);
 
 static_assert(kelo::specularParametersLayoutHolds<PhongEParameters>() &&
@@ -68,9 +70,9 @@ static_assert(kelo::specularParametersLayoutHolds<PhongEParameters>() &&
 #define KELO_BLINN_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                      \
     KELO_SURFACE_HEAD(FIELD, ctx)                                                                            \
     KELO_SPECULAR_TAIL(FIELD, ctx)                                                                           \
-    FIELD(ctx, scalar, eccentricity)                                                                         \
-    FIELD(ctx, scalar, specularRollOff)    /* strength at normal incidence relative to grazing */            \
-    FIELD(ctx, boolean, reflectionRollOff) /* the reflectivity follows the same roll-off */
+    FIELD(ctx, scalar, eccentricity, 0.3, "the highlight's spread")                                          \
+    FIELD(ctx, scalar, specularRollOff, 0.7, "strength at normal incidence relative to grazing")             \
+    FIELD(ctx, boolean, reflectionRollOff, false, "the reflectivity follows the same roll-off")
 KELO_PARAMETER_STRUCT(BlinnParameters, KELO_BLINN_PARAMETERS);
 
 static_assert(kelo::specularParametersLayoutHolds<BlinnParameters>() &&

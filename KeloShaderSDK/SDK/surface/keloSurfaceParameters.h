@@ -11,42 +11,44 @@
 
 // Words 0-58 of every block built on the common head.
 #define KELO_SURFACE_HEAD(FIELD, ctx)                                                                        \
-    FIELD(ctx, integer, writeOperation) /* pass write operation: 0 none, 1 add, 2 multiply, 3 replace */     \
-    FIELD(ctx, integer, writeFlags)     /* bit 0: pass writes are scaled by writeFactor */                   \
-    FIELD(ctx, scalar, writeFactor)                                                                          \
-    FIELD(ctx, color, color) /* diffuse material colour */                                                   \
-    FIELD(ctx, color, transparency)                                                                          \
-    FIELD(ctx, integer, matteOpacityMode) /* 0 none, 1 matteOpacity, 2 opacity x matteOpacity */             \
-    FIELD(ctx, scalar, matteOpacity)                                                                         \
-    FIELD(ctx, scalar, glowIntensity)                                                                        \
-    FIELD(ctx, integer, refractionLimit)                                                                     \
-    FIELD(ctx, scalar, refractiveIndex)                                                                      \
-    FIELD(ctx, boolean, traceRefractions) /* transparency is traced as refraction rays */                    \
-    FIELD(ctx, scalar, diffuse)           /* diffuse weight */                                               \
-    FIELD(ctx, color, ambientColor)                                                                          \
-    FIELD(ctx, color, incandescence)                                                                         \
-    FIELD(ctx, scalar, translucence) /* 0 turns the translucence term off */                                 \
-    FIELD(ctx, scalar, translucenceFocus)                                                                    \
-    FIELD(ctx, scalar, translucenceDepth)                                                                    \
-    FIELD(ctx, integer, reserved29)                                                                          \
-    FIELD(ctx, boolean, hide) /* shadow rays pass, the colour is black, nothing is refracted or reflected */ \
-    FIELD(ctx, scalar, thickness)                                                                            \
-    FIELD(ctx, integer, reserved32)                                                                          \
-    FIELD(ctx, scalar, fadeDistance)                                                                         \
-    FIELD(ctx, scalar, absorption)                                                                           \
-    FIELD(ctx, boolean, dispersion)                                                                          \
-    FIELD(ctx, vector, normalInput)  /* replaces the shading normal when connected */                        \
-    FIELD(ctx, color, indirectInput) /* replaces the gathered indirect light when connected */               \
-    FIELD(ctx, color, indirectTint)                                                                          \
-    FIELD(ctx, scalar, refractionBlur)                                                                       \
-    FIELD(ctx, integer, refractionBlurLimit)                                                                 \
-    FIELD(ctx, integer, refractionRays)                                                                      \
-    FIELD(ctx, color, scatterColor)                                                                          \
-    FIELD(ctx, scalar, scatterRadius) /* 0 or less turns scatter off */                                      \
-    FIELD(ctx, integer, scatterDensity)                                                                      \
-    FIELD(ctx, integer, scatterFalloff) /* 0 constant, 1 linear, 2 quadratic, 3 exponential */               \
-    FIELD(ctx, integer, scatterLimit)                                                                        \
-    FIELD(ctx, integer, scatterBuckets) /* 0 dense cell grid, else hash buckets */
+    FIELD(ctx, integer, writeOperation, 1, "pass write operation: 0 none, 1 add, 2 multiply, 3 replace")     \
+    FIELD(ctx, integer, writeFlags, 0, "bit 0: pass writes are scaled by writeFactor")                       \
+    FIELD(ctx, scalar, writeFactor, 1, "scales the pass writes when writeFlags bit 0 is set")                \
+    FIELD(ctx, color, color, KELO_RGBA(0.5, 0.5, 0.5, 1), "diffuse material colour")                         \
+    FIELD(ctx, color, transparency, KELO_RGBA(0, 0, 0, 0), "the surface transparency; 0 opaque")             \
+    FIELD(ctx, integer, matteOpacityMode, 1, "0 none, 1 matteOpacity, 2 opacity x matteOpacity")             \
+    FIELD(ctx, scalar, matteOpacity, 1, "the matte opacity the mode starts from")                            \
+    FIELD(ctx, scalar, glowIntensity, 0, "the glow, times the colour")                                       \
+    FIELD(ctx, integer, refractionLimit, 0, "refraction rays while reflection + refraction level is below")  \
+    FIELD(ctx, scalar, refractiveIndex, 1, "the relative index of refraction")                               \
+    FIELD(ctx, boolean, traceRefractions, false, "transparency is traced as refraction rays")                \
+    FIELD(ctx, scalar, diffuse, 0.8, "diffuse weight")                                                       \
+    FIELD(ctx, color, ambientColor, KELO_RGBA(0, 0, 0, 0), "added to the lighting")                          \
+    FIELD(ctx, color, incandescence, KELO_RGBA(0, 0, 0, 0), "the colour the surface glows with")             \
+    FIELD(ctx, scalar, translucence, 0, "0 turns the translucence term off")                                 \
+    FIELD(ctx, scalar, translucenceFocus, 0.5, "how narrowly translucence follows the light direction")      \
+    FIELD(ctx, scalar, translucenceDepth, 0.5, "how far light passes into the surface")                      \
+    FIELD(ctx, integer, reserved29, 0, "not read")                                                           \
+    FIELD(ctx, boolean, hide, false,                                                                         \
+          "shadow rays pass, the colour is black, nothing is refracted or reflected")                        \
+    FIELD(ctx, scalar, thickness, 0, "the thickness refraction assumes")                                     \
+    FIELD(ctx, integer, reserved32, 0, "not read")                                                           \
+    FIELD(ctx, scalar, fadeDistance, 0, "the distance over which refraction fades")                          \
+    FIELD(ctx, scalar, absorption, 0, "absorption through the surface")                                      \
+    FIELD(ctx, boolean, dispersion, false, "refraction separates the colours")                               \
+    FIELD(ctx, vector, normalInput, KELO_XYZ(0, 0, 0), "replaces the shading normal when connected")         \
+    FIELD(ctx, color, indirectInput, KELO_RGBA(0, 0, 0, 0),                                                  \
+          "replaces the gathered indirect light when connected")                                             \
+    FIELD(ctx, color, indirectTint, KELO_RGBA(0, 0, 0, 0), "tints the indirect light")                       \
+    FIELD(ctx, scalar, refractionBlur, 0, "cone half-angle of blurred refraction; 0: sharp")                 \
+    FIELD(ctx, integer, refractionBlurLimit, 1, "trace depth up to which refraction is blurred")             \
+    FIELD(ctx, integer, refractionRays, 1, "refraction rays of a blurred refraction")                        \
+    FIELD(ctx, color, scatterColor, KELO_RGBA(0, 0, 0, 0), "colour of the scattered light")                  \
+    FIELD(ctx, scalar, scatterRadius, 0, "0 or less turns scatter off")                                      \
+    FIELD(ctx, integer, scatterDensity, 0, "scatter points per unit area")                                   \
+    FIELD(ctx, integer, scatterFalloff, 0, "0 constant, 1 linear, 2 quadratic, 3 exponential")               \
+    FIELD(ctx, integer, scatterLimit, 0, "scatter points looked up per shading point")                       \
+    FIELD(ctx, integer, scatterBuckets, 0, "0 dense cell grid, else hash buckets")
 
 namespace kelo {
 

@@ -1,10 +1,12 @@
 // The exports of a shader library, read from its dynamic symbol table.
 #pragma once
 
+#include "host_api.h"
+
 #include <string>
 #include <vector>
 
-namespace vorn::cli {
+namespace vorn::host {
 
 struct LibraryExports {
     std::vector<std::string> functions; // defined global functions, sorted
@@ -13,6 +15,6 @@ struct LibraryExports {
 };
 
 // Reads the ELF file at `path`; false with a message in `error` when it cannot.
-bool readLibraryExports(const std::string& path, LibraryExports& exports, std::string& error);
+VORN_HOST_API bool readLibraryExports(const std::string& path, LibraryExports& exports, std::string& error);
 
-} // namespace vorn::cli
+} // namespace vorn::host

@@ -7,7 +7,7 @@
 #include <iterator>
 #include <utility>
 
-namespace vorn::cli {
+namespace vorn::host {
 
 namespace {
 
@@ -90,4 +90,4 @@ bool readLibraryExports(const std::string& path, LibraryExports& exports, std::s
     return true;
 }
 
-} // namespace vorn::cli
+} // namespace vorn::host
