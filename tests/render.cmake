@@ -8,6 +8,11 @@ foreach(suite render_scene_test render_bad_input_test render_passes_test count_l
   endif()
 endforeach()
 
+# The bad-input suite hands vornrender broken copies of the libraries.
+if(TARGET render_bad_input_test)
+  target_compile_definitions(render_bad_input_test PRIVATE VORN_STANDINS_PATH="$<TARGET_FILE:vornstandins>")
+endif()
+
 # The stand-ins' declarations against their parameter structs.
 if(TARGET render_standins_test)
   target_include_directories(render_standins_test PRIVATE ${CMAKE_SOURCE_DIR}/renderer/shaders)

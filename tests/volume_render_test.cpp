@@ -263,3 +263,18 @@ TEST(VolumeRender, TheDemoScenesPassesRecombineAndThreadsDoNotChangeIt) {
 }
 
 } // namespace
+
+// The engine trusts no integration mode it does not know: such a primitive is
+// told of once and gives no sample, so the sky shows through it untouched.
+TEST(VolumeRender, APrimitiveOfAnUnknownModeIsToldOfOnceAndLeftOut) {
+    json scene = fogView();
+    addVolume(scene, "odd", "foreignVolumeBox", box(99, 4, {-1, -1, -1}, {1, 1, 1}), "foreignFog",
+              blackFog(5));
+    const Rendered r = render(scene);
+    ASSERT_TRUE(r.ok);
+    EXPECT_FLOAT_EQ(at(r, "beauty", 'R'), 1.0f);
+    const std::string warning = "integration mode other than 0 to 4";
+    const size_t first = r.out.find(warning);
+    EXPECT_NE(first, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(warning, first + 1), std::string::npos) << r.out;
+}

@@ -6,8 +6,11 @@
 
 #include <CLI/CLI.hpp>
 #include <iostream>
+#include <new>
 
-int main(int argc, char** argv) {
+namespace {
+
+int run(int argc, char** argv) {
     CLI::App app{"vornrender - the VornShaders stand-in renderer"};
     std::string exportsOf;
     vorn::cli::RenderCommand render;
@@ -25,6 +28,8 @@ int main(int argc, char** argv) {
         ->check(CLI::Range(1, 1024))
         ->needs(scene);
     app.add_option("--library", render.library, "The shader library to load")->needs(scene);
+    app.add_flag("--keep-partial", render.keepPartial, "Write the images of a render that reported errors")
+        ->needs(scene);
     app.add_option("--standins", render.standIns, "The stand-ins for other libraries' shaders")->needs(scene);
     CLI11_PARSE(app, argc, argv);
     if (!exportsOf.empty()) {
@@ -41,4 +46,18 @@ int main(int argc, char** argv) {
         render.samplesPerPixel = samples;
     }
     return vorn::cli::runRenderCommand(render, std::cout, std::cerr);
+}
+
+} // namespace
+
+// No exception leaves: memory or threads that cannot be had end the run with a message.
+int main(int argc, char** argv) {
+    try {
+        return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "vornrender: out of memory\n";
+    } catch (const std::exception& failure) {
+        std::cerr << "vornrender: " << failure.what() << '\n';
+    }
+    return 1;
 }

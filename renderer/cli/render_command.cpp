@@ -1,6 +1,7 @@
 #include "render_command.h"
 
 #include "progress_display.h"
+#include "quoted_name.h"
 #include "render_output.h"
 #include "reported_errors.h"
 #include "scene_loader.h"
@@ -9,12 +10,16 @@
 #include <filesystem>
 #include <iomanip>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <unistd.h>
 
 namespace vorn::cli {
 
 namespace {
+
+// Every stand-ins library holds the host application's base library.
+constexpr const char* standInMark = "vornBaseState";
 
 struct Libraries {
     std::unique_ptr<host::ShaderLibrary> shaders;
@@ -27,8 +32,13 @@ bool loadLibraries(const RenderCommand& command, Libraries& libraries, std::ostr
     if (libraries.shaders) {
         libraries.standIns = host::ShaderLibrary::open(command.standIns, error);
     }
+    if (libraries.standIns && libraries.standIns->symbol(standInMark) == nullptr) {
+        error = "the stand-ins library " + command.standIns + " does not export " + standInMark +
+                ", the base library's state shader: --standins names another library";
+        libraries.standIns.reset();
+    }
     if (!libraries.standIns) {
-        err << "vornrender: " << error << '\n';
+        err << "vornrender: " << host::printable(error) << '\n';
         return false;
     }
     host::Host& host = host::Host::instance();
@@ -54,10 +64,10 @@ void reportSpeed(const host::RenderedImage& image, int threads, std::ostream& ou
 // message stays the only line of a refused scene.
 void echoRecorded(host::Host& host, std::ostream& err) {
     for (const host::Message& message : host.messages().all()) {
-        err << host::echoLine(message) << '\n';
+        err << host::printable(host::echoLine(message)) << '\n';
     }
     for (const host::HostError& error : host.errors().entries()) {
-        err << host::echoLine(error) << '\n';
+        err << host::printable(host::echoLine(error)) << '\n';
     }
 }
 
@@ -85,20 +95,40 @@ bool reportLeftovers(std::ostream& out) {
     return blocks.empty() && pinned.empty();
 }
 
+// Writes the render's files, or none of a render that failed unless asked to.
+int writeFiles(const RenderCommand& command, const host::RenderedImage& image, bool renderClean,
+               const RenderFiles& files, std::ostream& out, std::ostream& err) {
+    if (!renderClean && !command.keepPartial) {
+        err << "vornrender: nothing was written (--keep-partial writes the images of a failed render)\n";
+        removeUnwrittenDirectory(files);
+        return 1;
+    }
+    std::string error;
+    if (!writeRenderOutput(image, files, error, err)) {
+        err << "vornrender: " << host::printable(error) << '\n';
+        removeUnwrittenDirectory(files);
+        return 1;
+    }
+    for (const std::string& file : files.paths) {
+        out << "wrote " << file << '\n';
+    }
+    return renderClean ? 0 : 1;
+}
+
 // Loads, checks the output, renders and writes; the exit code, before the host's leftovers.
 int renderScene(const RenderCommand& command, std::ostream& out, std::ostream& err) {
     host::Host& host = host::Host::instance();
     scene::ExportedScene scene;
     std::string error;
     if (!scene::loadScene(command.scene, {command.threads, command.samplesPerPixel}, host, scene, error)) {
-        err << "vornrender: " << error << '\n';
+        err << "vornrender: " << host::printable(error) << '\n';
         return 2;
     }
     const std::string stem = std::filesystem::path(command.scene).stem().string();
-    const std::vector<std::string> files =
-        renderOutputFiles(command.output, stem, host::bufferNames(*scene.traced));
-    if (!prepareRenderOutput(command.output, files, error)) {
-        err << "vornrender: " << error << '\n';
+    RenderFiles files = renderOutputFiles(command.output, stem, host::bufferNames(*scene.traced));
+    if (!prepareRenderOutput(files, error)) {
+        err << "vornrender: " << host::printable(error) << '\n';
+        removeUnwrittenDirectory(files);
         return 1;
     }
     echoRecorded(host, err);
@@ -106,15 +136,23 @@ int renderScene(const RenderCommand& command, std::ostream& out, std::ostream& e
     const host::ReportedErrors beforeRender(host);
     const host::RenderedImage image = renderWithProgress(scene, err);
     const bool renderClean = reportRenderErrors(beforeRender, err);
-    if (!writeRenderOutput(image, files, error)) {
-        err << "vornrender: " << error << '\n';
-        return 1;
+    const int status = writeFiles(command, image, renderClean, files, out, err);
+    if (status == 0) {
+        reportSpeed(image, scene.settings.threads, out);
     }
-    for (const std::string& file : files) {
-        out << "wrote " << file << '\n';
+    return status;
+}
+
+// A render that runs out of memory or threads ends with a message.
+int renderSceneSafely(const RenderCommand& command, std::ostream& out, std::ostream& err) {
+    try {
+        return renderScene(command, out, err);
+    } catch (const std::bad_alloc&) {
+        err << "vornrender: out of memory; nothing was written\n";
+    } catch (const std::exception& failure) {
+        err << "vornrender: " << failure.what() << "; nothing was written\n";
     }
-    reportSpeed(image, scene.settings.threads, out);
-    return renderClean ? 0 : 1;
+    return 1;
 }
 
 } // namespace
@@ -124,7 +162,7 @@ int runRenderCommand(const RenderCommand& command, std::ostream& out, std::ostre
     if (!loadLibraries(command, libraries, err)) {
         return 1;
     }
-    const int status = renderScene(command, out, err);
+    const int status = renderSceneSafely(command, out, err);
     const bool clean = reportLeftovers(out);
     host::Host::instance().reset();
     return status != 0 ? status : clean ? 0 : 1;

@@ -17,10 +17,12 @@ struct RenderCommand {
     std::string standIns; // the stand-ins for other libraries' shaders
     std::optional<int> threads;
     std::optional<int> samplesPerPixel;
+    bool keepPartial = false; // write the images of a render that reported errors
 };
 
 // Exit codes: 0 rendered and clean; 1 the libraries cannot be loaded, the
-// output cannot be written, the render reported errors, or the host still
+// output cannot be written, the render reported errors (it stops at the first,
+// and writes nothing unless keepPartial), memory ran out, or the host still
 // holds memory or pins; 2 a bad scene (one message, nothing written). The
 // report of what the host holds follows every loaded library, refused scenes
 // included.

@@ -1,5 +1,7 @@
 #include "error_report.h"
 
+#include "quoted_name.h"
+
 #include <cstdio>
 
 namespace vorn::host {
@@ -27,10 +29,11 @@ std::string echoLine(const HostError& error) {
 }
 
 void ErrorReport::report(Misuse kind, std::string text) {
+    reported_.fetch_add(1, std::memory_order_relaxed);
     std::lock_guard<std::mutex> lock(mutex_);
     entries_.push_back({kind, std::move(text)});
     if (echo_) {
-        std::fprintf(stderr, "%s\n", echoLine(entries_.back()).c_str());
+        std::fprintf(stderr, "%s\n", printable(echoLine(entries_.back())).c_str());
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include "host_api.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -38,8 +39,11 @@ class VORN_HOST_API ErrorReport {
     std::vector<HostError> take();
     void clear();
     void setEcho(bool echo);
+    // Errors reported since the report was made (take and clear keep the count).
+    size_t reportedCount() const { return reported_.load(std::memory_order_relaxed); }
 
   private:
+    std::atomic<size_t> reported_{0};
     mutable std::mutex mutex_;
     std::vector<HostError> entries_;
     bool echo_ = false;

@@ -1,5 +1,7 @@
 #include "message_log.h"
 
+#include "quoted_name.h"
+
 #include <cstdio>
 
 namespace vorn::host {
@@ -25,10 +27,13 @@ std::string echoLine(const Message& message) {
 }
 
 void MessageLog::record(Channel channel, std::string text) {
+    if (channel == Channel::error || channel == Channel::fatal) {
+        errorsRecorded_.fetch_add(1, std::memory_order_relaxed);
+    }
     std::lock_guard<std::mutex> lock(mutex_);
     messages_.push_back({channel, std::move(text)});
     if (echo_) {
-        std::fprintf(stderr, "%s\n", echoLine(messages_.back()).c_str());
+        std::fprintf(stderr, "%s\n", printable(echoLine(messages_.back())).c_str());
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "host_api.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <mutex>
 #include <string>
@@ -32,8 +33,11 @@ class VORN_HOST_API MessageLog {
     std::vector<std::string> texts(Channel channel) const;
     void clear();
     void setEcho(bool echo);
+    // Error and fatal messages recorded since the log was made (clear keeps the count).
+    size_t errorsRecorded() const { return errorsRecorded_.load(std::memory_order_relaxed); }
 
   private:
+    std::atomic<size_t> errorsRecorded_{0};
     mutable std::mutex mutex_;
     std::vector<Message> messages_;
     bool echo_ = false;

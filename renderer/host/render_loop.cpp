@@ -7,12 +7,16 @@
 #include "matrix_math.h"
 #include "ray_tracer.h"
 #include "render_thread.h"
+#include "reported_errors.h"
 #include "scene_freeze.h"
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <exception>
+#include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace vorn::host {
@@ -102,11 +106,12 @@ class RenderWorker {
         template_.child = context.childBuffer(1);
     }
 
-    void run(const std::vector<Tile>& tiles, std::atomic<size_t>& next, std::atomic<size_t>& done) {
+    // Takes tiles until none is left or an error was reported since `start`.
+    void run(const std::vector<Tile>& tiles, std::atomic<size_t>& next, std::atomic<size_t>& done,
+             const ReportedErrors& start) {
         miState state = template_;
         runStateShaders(state, miSHADERSTATE_STATE_INIT);
-        for (size_t t = next++; t < tiles.size(); t = next++) {
-            renderTile(tiles[t]);
+        for (size_t t = next++; t < tiles.size() && renderTile(tiles[t], start); t = next++) {
             ++done;
         }
         state = template_;
@@ -120,12 +125,18 @@ class RenderWorker {
         }
     }
 
-    void renderTile(const Tile& tile) {
+    // False when it stopped at an error.
+    bool renderTile(const Tile& tile, const ReportedErrors& start) {
+        Host& host = Host::instance();
         for (int y = tile.y0; y < tile.y1; ++y) {
             for (int x = tile.x0; x < tile.x1; ++x) {
+                if (start.anySince(host)) {
+                    return false;
+                }
                 renderPixel(x, y);
             }
         }
+        return true;
     }
 
     void renderPixel(int x, int y) {
@@ -223,18 +234,53 @@ RenderedImage blankImage(const TracedScene& scene) {
     return image;
 }
 
-// One worker per context takes tiles until none is left; the calling thread reports progress.
-void runWorkers(const TracedScene& scene, const std::vector<miRenderContext*>& contexts, int samples,
-                const std::vector<Tile>& tiles, RenderedImage& image, const RenderProgress& progress) {
+// Tiles taken by the workers, and what became of them.
+struct TileQueue {
+    explicit TileQueue(const std::vector<Tile>& all) : tiles(all) {}
+
+    const std::vector<Tile>& tiles;
     std::atomic<size_t> next{0};
     std::atomic<size_t> done{0};
+    std::atomic<size_t> working{0};
+    std::mutex failureLock;
+    std::exception_ptr failure; // the first a worker threw
+};
+
+void work(const TracedScene& scene, miRenderContext& context, miUint number, int samples,
+          RenderedImage& image, TileQueue& queue, const ReportedErrors& start) {
+    try {
+        RenderWorker(scene, context, number, samples, image).run(queue.tiles, queue.next, queue.done, start);
+    } catch (...) {
+        const std::lock_guard<std::mutex> lock(queue.failureLock);
+        queue.failure = queue.failure ? queue.failure : std::current_exception();
+        queue.next = queue.tiles.size();
+    }
+    --queue.working;
+}
+
+// One worker per context (as many as threads can be started) takes tiles
+// until none is left or an error stops the render; the calling thread reports
+// progress. What a worker threw is thrown again once all have ended.
+void runWorkers(const TracedScene& scene, const std::vector<miRenderContext*>& contexts, int samples,
+                const std::vector<Tile>& tiles, RenderedImage& image, const RenderProgress& progress) {
+    TileQueue queue(tiles);
+    const ReportedErrors start(Host::instance());
     std::vector<std::thread> workers;
     for (size_t t = 0; t < contexts.size(); ++t) {
-        workers.emplace_back([&, t] {
-            RenderWorker(scene, *contexts[t], static_cast<miUint>(t), samples, image).run(tiles, next, done);
-        });
+        ++queue.working;
+        try {
+            workers.emplace_back(
+                [&, t] { work(scene, *contexts[t], static_cast<miUint>(t), samples, image, queue, start); });
+        } catch (const std::system_error&) {
+            --queue.working;
+            if (workers.empty()) {
+                throw;
+            }
+            break; // no more threads to be had: the ones started take every tile
+        }
     }
-    for (size_t reported = 0; progress && reported < tiles.size();) {
+    std::atomic<size_t>& done = queue.done;
+    for (size_t reported = 0; progress && reported < tiles.size() && queue.working.load() > 0;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         if (done.load() != reported) {
             reported = done.load();
@@ -243,6 +289,9 @@ void runWorkers(const TracedScene& scene, const std::vector<miRenderContext*>& c
     }
     for (std::thread& worker : workers) {
         worker.join();
+    }
+    if (queue.failure) {
+        std::rethrow_exception(queue.failure);
     }
 }
 

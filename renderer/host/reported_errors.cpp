@@ -3,7 +3,12 @@
 namespace vorn::host {
 
 ReportedErrors::ReportedErrors(Host& host)
-    : hostErrors_(host.errors().entries().size()), messages_(host.messages().all().size()) {}
+    : counted_(host.errors().reportedCount() + host.messages().errorsRecorded()),
+      hostErrors_(host.errors().entries().size()), messages_(host.messages().all().size()) {}
+
+bool ReportedErrors::anySince(Host& host) const {
+    return host.errors().reportedCount() + host.messages().errorsRecorded() != counted_;
+}
 
 std::vector<std::string> ReportedErrors::since(Host& host) const {
     std::vector<std::string> lines;

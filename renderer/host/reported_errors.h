@@ -1,6 +1,7 @@
 // The errors reported since a point in time: the host's own (misuse of the
 // renderer interface) and the messages shaders send on the error and fatal
-// channels. A scene export or a render that reported any has failed.
+// channels. A scene export or a render that reported any has failed, and a
+// render stops at its first: every later sample would only repeat it.
 #pragma once
 
 #include "host.h"
@@ -18,7 +19,11 @@ class VORN_HOST_API ReportedErrors {
     // The errors reported since, as the echo prints them, oldest first.
     std::vector<std::string> since(Host& host) const;
 
+    // Whether any was reported since; cheap enough to ask for every pixel.
+    bool anySince(Host& host) const;
+
   private:
+    size_t counted_;
     size_t hostErrors_;
     size_t messages_;
 };

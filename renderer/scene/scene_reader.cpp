@@ -8,6 +8,7 @@
 #include "motion_reader.h"
 #include "object_reader.h"
 #include "pass_mask_reader.h"
+#include "quoted_name.h"
 #include "shader_roles.h"
 #include "texture_reader.h"
 #include "volume_reader.h"
@@ -31,22 +32,36 @@ std::set<std::string> uniqueNames(const std::optional<JsonNode>& list) {
     for (const JsonNode& element : list->elements()) {
         const JsonNode name = element.require("name");
         if (!names.insert(name.name()).second) {
-            name.fail("the name \"" + name.string() + "\" is used twice");
+            name.fail("the name " + host::quotedName(name.string()) + " is used twice");
         }
     }
     return names;
 }
 
+// A geometry parameter names a volume or an image source: no name may be both.
+void checkGeometryNames(const JsonNode& root, const SceneNames& names) {
+    const std::optional<JsonNode> sources = root.find("imageSources");
+    for (const JsonNode& element : sources ? sources->elements() : std::vector<JsonNode>{}) {
+        const JsonNode name = element.require("name");
+        if (names.volumes.count(name.name()) != 0) {
+            name.fail("the name " + host::quotedName(name.name()) +
+                      " is also a volume's; volumes and image sources share their names");
+        }
+    }
+}
+
 SceneNames collectNames(const JsonNode& root) {
-    return {uniqueNames(root.find("shaders")),
-            uniqueNames(root.find("materials")),
-            uniqueNames(root.find("lights")),
-            uniqueNames(root.find("lightProfiles")),
-            uniqueNames(root.find("objects")),
-            uniqueNames(root.find("textures")),
-            uniqueNames(root.find("volumes")),
-            uniqueNames(root.find("imageSources")),
-            {}};
+    SceneNames names{uniqueNames(root.find("shaders")),
+                     uniqueNames(root.find("materials")),
+                     uniqueNames(root.find("lights")),
+                     uniqueNames(root.find("lightProfiles")),
+                     uniqueNames(root.find("objects")),
+                     uniqueNames(root.find("textures")),
+                     uniqueNames(root.find("volumes")),
+                     uniqueNames(root.find("imageSources")),
+                     {}};
+    checkGeometryNames(root, names);
+    return names;
 }
 
 miUchar shadowMode(const std::optional<JsonNode>& node) {

@@ -86,6 +86,12 @@ KELO_PARAMETER_STRUCT(ForeignVolumeConeParameters, FOREIGN_VOLUME_CONE_PARAMETER
     FIELD(ctx, scalar, ambient)                                                                              \
     FIELD(ctx, boolean, lit)
 KELO_PARAMETER_STRUCT(ForeignFogParameters, FOREIGN_FOG_PARAMETERS);
+// foreignFog's result: one marched step's colour, glow, matte and transparency.
+#define FOREIGN_FOG_RESULT_FIELDS(FIELD, ctx)                                                                \
+    FIELD(ctx, color, color)                                                                                 \
+    FIELD(ctx, color, glow)                                                                                  \
+    FIELD(ctx, color, matte)                                                                                 \
+    FIELD(ctx, color, transparency)
 
 // foreignFogLayers: a volume material of another library called once for the
 // whole interval: it pushes a material pair of colour `color` and extinction
@@ -97,6 +103,15 @@ KELO_PARAMETER_STRUCT(ForeignFogParameters, FOREIGN_FOG_PARAMETERS);
     FIELD(ctx, color, layerColor)                                                                            \
     FIELD(ctx, color, layerTransparency)
 KELO_PARAMETER_STRUCT(ForeignFogLayersParameters, FOREIGN_FOG_LAYERS_PARAMETERS);
+// foreignFogLayers' result is the engine's sample stack (Stack of keloStack.h),
+// which it pushes onto: a pointer, a count and a pool, as 32-bit words.
+#define FOREIGN_FOG_LAYERS_RESULT_FIELDS(FIELD, ctx)                                                         \
+    FIELD(ctx, integer, topLow)                                                                              \
+    FIELD(ctx, integer, topHigh)                                                                             \
+    FIELD(ctx, integer, count)                                                                               \
+    FIELD(ctx, integer, padding)                                                                             \
+    FIELD(ctx, integer, poolLow)                                                                             \
+    FIELD(ctx, integer, poolHigh)
 
 // vornBaseState: the host application's base library, run as the first state shader.
 #define BASE_STATE_PARAMETERS(FIELD, GROUP, ARRAY, ctx)                                                      \
@@ -154,8 +169,10 @@ KELO_PARAMETER_STRUCT(StandinMiaMaterialParameters, STANDIN_MIA_MATERIAL_PARAMET
     SHADER(foreignVolumeSphere, "color", ForeignVolumeSphereParameters, FOREIGN_VOLUME_SPHERE_PARAMETERS)    \
     SHADER(foreignVolumeSlab, "color", ForeignVolumeSlabParameters, FOREIGN_VOLUME_SLAB_PARAMETERS)          \
     SHADER(foreignVolumeCone, "color", ForeignVolumeConeParameters, FOREIGN_VOLUME_CONE_PARAMETERS)          \
-    SHADER(foreignFog, "color", ForeignFogParameters, FOREIGN_FOG_PARAMETERS)                                \
-    SHADER(foreignFogLayers, "color", ForeignFogLayersParameters, FOREIGN_FOG_LAYERS_PARAMETERS)             \
+    SHADER(foreignFog, KELO_RESULT_TEXT(FOREIGN_FOG_RESULT_FIELDS), ForeignFogParameters,                    \
+           FOREIGN_FOG_PARAMETERS)                                                                           \
+    SHADER(foreignFogLayers, KELO_RESULT_TEXT(FOREIGN_FOG_LAYERS_RESULT_FIELDS), ForeignFogLayersParameters, \
+           FOREIGN_FOG_LAYERS_PARAMETERS)                                                                    \
     SHADER(lightFog, "color", LightFogParameters, LIGHT_FOG_PARAMETERS)                                      \
     SHADER(vornBaseState, "color", BaseStateParameters, BASE_STATE_PARAMETERS)                               \
     SHADER(standinCarPaint, "color", StandinPaintParameters, STANDIN_PAINT_PARAMETERS)                       \

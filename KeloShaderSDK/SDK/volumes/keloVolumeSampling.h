@@ -19,6 +19,10 @@ constexpr miInteger mostMarchSteps = 4096;
 // left at the primitive when its interval was entered.
 void samplePrimitive(Stack& samples, miState* state, const VolumePrimitive& record, VornBaseState& base);
 
+// True while this thread calls a primitive's material on `state`: a shader
+// that samples primitives, met there, would call itself without end.
+bool callingPrimitiveMaterial(const miState* state);
+
 // Marches the interval the state's ray holds (origin the entry, point the
 // exit) and pushes a pair of samples per step; returns how many were pushed.
 miUint marchPrimitive(Stack& samples, miState* state, const VolumePrimitive& record, VornBaseState& base);
