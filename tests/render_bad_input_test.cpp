@@ -90,6 +90,16 @@ void makeFifo(const ScratchDirectory& scratch, const std::string& name) {
     ASSERT_EQ(mkfifo(scratch.file(name).c_str(), 0644), 0);
 }
 
+// `count` grids of the finest division.
+std::string gridsScene(int count) {
+    std::string objects;
+    for (int k = 0; k < count; ++k) {
+        objects += std::string(k > 0 ? ", " : "") + R"({"name": "g)" + std::to_string(k) +
+                   R"(", "grid": {"size": [1, 1], "divisions": [1024, 1024]}})";
+    }
+    return R"({"camera": {"resolution": [2, 2]}, "objects": [)" + objects + "]}";
+}
+
 const std::string textureScene =
     R"({"camera": {"resolution": [2, 2]}, "textures": [{"name": "t", "file": "t.png"}]})";
 
@@ -191,6 +201,10 @@ TEST(RenderBadInput, EachFaultGivesOneMessageAndNothingIsWritten) {
          scene(goodEngine, R"({"name": "b", "sphere": {"center": [0, 0, 0], "radius": 1},
                                                    "material": "\u001b[2J\u001b[H"})"),
          "/objects/0/material: no material is named \"\\x1b[2J\\x1b[H\""},
+        {"geometry beyond memory", gridsScene(100000),
+         "/objects: the objects' geometry needs about 26876.3 GB (their vertices and triangles as the scene, "
+         "the "
+         "renderer and the tracer hold them), more than the "},
         {"texture is a loop of links", textureScene,
          "/textures/0/file: cannot open the texture file \"t.png\" "
          "(too many levels of symbolic links)",

@@ -1,6 +1,7 @@
 #include "scene_reader.h"
 
 #include "camera_reader.h"
+#include "geometry_memory.h"
 #include "image_memory.h"
 #include "image_source_reader.h"
 #include "light_profile_reader.h"
@@ -210,6 +211,7 @@ SceneDescription readScene(const nlohmann::json& json, const std::string& direct
     scene.lights = readList<LightSpec>(root.find("lights"),
                                        [&](const JsonNode& node) { return readLight(node, names); });
     scene.lightProfiles = readList<LightProfileSpec>(root.find("lightProfiles"), readLightProfile);
+    checkGeometryMemory(root.find("objects"), availableMemory());
     scene.objects = readList<ObjectSpec>(
         root.find("objects"), [&](const JsonNode& node) { return readObject(node, names, directory); });
     scene.volumes = readVolumes(root.find("volumes"), names, scene.shaders);

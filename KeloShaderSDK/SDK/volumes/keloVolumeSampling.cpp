@@ -1,5 +1,6 @@
 #include "volumes/keloVolumeSampling.h"
 
+#include "foundation/keloCountLimits.h"
 #include "foundation/keloVectorMath.h"
 #include "kelo/keloCameraOrigin.h"
 #include "kelo/keloConstants.h"
@@ -293,7 +294,8 @@ bool callingPrimitiveMaterial(const miState* state) {
 }
 
 miUint marchPrimitive(Stack& samples, miState* state, const VolumePrimitive& record, VornBaseState& base) {
-    const miInteger steps = record.steps < mostMarchSteps ? record.steps : mostMarchSteps;
+    const bool shadowMarch = state->type == miRAY_SHADOW || state->type == miRAY_LIGHT;
+    const miInteger steps = boundedCount(record.steps, shadowMarch ? mostShadowMarchSteps : mostMarchSteps);
     if (steps <= 0) {
         return 0;
     }

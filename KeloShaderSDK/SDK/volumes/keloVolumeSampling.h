@@ -11,9 +11,6 @@
 
 namespace kelo::volumes {
 
-// March steps of one primitive beyond this are taken as this.
-constexpr miInteger mostMarchSteps = 4096;
-
 // Pushes the primitive's samples onto the stack, their distances measured from
 // the ray's origin. The state's ray is restored; its material and instance are
 // left at the primitive when its interval was entered.
