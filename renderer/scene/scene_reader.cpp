@@ -212,8 +212,10 @@ SceneDescription readScene(const nlohmann::json& json, const std::string& direct
                                        [&](const JsonNode& node) { return readLight(node, names); });
     scene.lightProfiles = readList<LightProfileSpec>(root.find("lightProfiles"), readLightProfile);
     checkGeometryMemory(root.find("objects"), availableMemory());
-    scene.objects = readList<ObjectSpec>(
-        root.find("objects"), [&](const JsonNode& node) { return readObject(node, names, directory); });
+    MeshFiles meshes(directory);
+    scene.objects = readList<ObjectSpec>(root.find("objects"), [&](const JsonNode& node) {
+        return readObject(node, names, directory, meshes);
+    });
     scene.volumes = readVolumes(root.find("volumes"), names, scene.shaders);
     scene.imageSources = readList<ImageSourceSpec>(
         root.find("imageSources"), [&](const JsonNode& node) { return readImageSource(node, names); });
