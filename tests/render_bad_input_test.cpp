@@ -316,7 +316,10 @@ TEST(RenderBadInput, AShaderChainThatCallsItselfIsCutOffAndNothingIsWritten) {
         "'" + scratch.write("loop.json", text) + "' -o '" + scratch.file("out") + "' --threads 2";
     const auto run = runVornrender(scratch, arguments);
     EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_NE(run.err.find("shader calls nest deeper than 256 at foreignDiffuse"), std::string::npos)
+    EXPECT_NE(
+        run.err.find("shader calls nest deeper than 256 at foreignDiffuse (the shader instance \"white\" of "
+                     "/shaders/0): a shader chain calls itself"),
+        std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("vornrender: the render reported "), std::string::npos) << run.err;
     EXPECT_LE(std::count(run.err.begin(), run.err.end(), '\n'), 4) << run.err;
