@@ -115,6 +115,28 @@ int writeFiles(const RenderCommand& command, const host::RenderedImage& image, b
     return renderClean ? 0 : 1;
 }
 
+// Renders and writes; running out of memory or threads ends it with nothing written.
+int renderAndWrite(const RenderCommand& command, const scene::ExportedScene& scene, const RenderFiles& files,
+                   std::ostream& out, std::ostream& err) {
+    host::Host& host = host::Host::instance();
+    try {
+        const host::ReportedErrors beforeRender(host);
+        const host::RenderedImage image = renderWithProgress(scene, err);
+        const bool renderClean = reportRenderErrors(beforeRender, err);
+        const int status = writeFiles(command, image, renderClean, files, out, err);
+        if (status == 0) {
+            reportSpeed(image, scene.settings.threads, out);
+        }
+        return status;
+    } catch (const std::bad_alloc&) {
+        err << "vornrender: out of memory; nothing was written\n";
+    } catch (const std::exception& failure) {
+        err << "vornrender: " << host::printable(failure.what()) << "; nothing was written\n";
+    }
+    removeUnwrittenDirectory(files);
+    return 1;
+}
+
 // Loads, checks the output, renders and writes; the exit code, before the host's leftovers.
 int renderScene(const RenderCommand& command, std::ostream& out, std::ostream& err) {
     host::Host& host = host::Host::instance();
@@ -133,24 +155,17 @@ int renderScene(const RenderCommand& command, std::ostream& out, std::ostream& e
     }
     echoRecorded(host, err);
     host.setEcho(true);
-    const host::ReportedErrors beforeRender(host);
-    const host::RenderedImage image = renderWithProgress(scene, err);
-    const bool renderClean = reportRenderErrors(beforeRender, err);
-    const int status = writeFiles(command, image, renderClean, files, out, err);
-    if (status == 0) {
-        reportSpeed(image, scene.settings.threads, out);
-    }
-    return status;
+    return renderAndWrite(command, scene, files, out, err);
 }
 
-// A render that runs out of memory or threads ends with a message.
+// Loading that runs out of memory ends with a message.
 int renderSceneSafely(const RenderCommand& command, std::ostream& out, std::ostream& err) {
     try {
         return renderScene(command, out, err);
     } catch (const std::bad_alloc&) {
-        err << "vornrender: out of memory; nothing was written\n";
+        err << "vornrender: out of memory while loading the scene\n";
     } catch (const std::exception& failure) {
-        err << "vornrender: " << failure.what() << "; nothing was written\n";
+        err << "vornrender: " << host::printable(failure.what()) << '\n';
     }
     return 1;
 }
