@@ -4,8 +4,8 @@
 #include "geometry_bridge.h"
 #include "mesh_reader.h"
 #include "motion_reader.h"
-#include "strand_reader.h"
 #include "pass_mask_reader.h"
+#include "strand_reader.h"
 #include "user_data_reader.h"
 
 #include <climits>

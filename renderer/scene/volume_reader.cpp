@@ -1,8 +1,8 @@
 #include "volume_reader.h"
 
 #include "object_reader.h"
-#include "transform_reader.h"
 #include "pass_mask_reader.h"
+#include "transform_reader.h"
 
 #include <algorithm>
 #include <cmath>
