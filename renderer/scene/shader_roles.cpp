@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 namespace vorn::scene {
 
@@ -50,14 +51,9 @@ struct Use {
     std::string path;
 };
 
-miInteger integrationModeOf(const SceneDescription& scene, const std::string& primitive) {
-    for (const ShaderSpec& shader : scene.shaders) {
-        if (shader.name == primitive) {
-            const auto mode = shader.parameters.find("integrationMode");
-            return mode != shader.parameters.end() && mode->is_number_integer() ? mode->get<miInteger>() : 0;
-        }
-    }
-    return 0;
+miInteger integrationModeOf(const ShaderSpec& primitive) {
+    const auto mode = primitive.parameters.find("integrationMode");
+    return mode != primitive.parameters.end() && mode->is_number_integer() ? mode->get<miInteger>() : 0;
 }
 
 // The role a volume primitive gives its material's shaders; null for a mode
@@ -69,72 +65,99 @@ const Role* primitiveMaterialRole(miInteger mode) {
     return mode == 1 || mode == 2 ? &onceMaterialRole : nullptr;
 }
 
+template <typename Items> std::set<std::string> materialsOf(const Items& items) {
+    std::set<std::string> materials;
+    for (const auto& item : items) {
+        materials.insert(item.material);
+    }
+    return materials;
+}
+
 // Materials the renderer calls itself: those of objects and image sources, and
 // those no volume primitive names.
-bool renderedByTheRenderer(const SceneDescription& scene, const std::string& material) {
-    const auto named = [&](const auto& items) {
-        return std::any_of(items.begin(), items.end(),
-                           [&](const auto& item) { return item.material == material; });
-    };
-    return named(scene.objects) || named(scene.imageSources) || !named(scene.volumes);
+std::set<std::string> materialsTheRendererCalls(const SceneDescription& scene) {
+    std::set<std::string> called = materialsOf(scene.objects);
+    const std::set<std::string> sources = materialsOf(scene.imageSources);
+    const std::set<std::string> volumes = materialsOf(scene.volumes);
+    called.insert(sources.begin(), sources.end());
+    for (const MaterialSpec& material : scene.materials) {
+        if (volumes.count(material.name) == 0) {
+            called.insert(material.name);
+        }
+    }
+    return called;
+}
+
+void add(std::vector<Use>& uses, const std::string& shader, const Role& role, const std::string& path) {
+    if (!shader.empty()) {
+        uses.push_back({shader, &role, path});
+    }
+}
+
+// The material's shader and volume take the role its volume primitive gives them.
+void addPrimitiveMaterialUses(const SceneDescription& scene,
+                              const std::map<std::string, size_t>& materialIndex, std::vector<Use>& uses) {
+    std::map<std::string, const ShaderSpec*> shaders;
+    for (const ShaderSpec& shader : scene.shaders) {
+        shaders.emplace(shader.name, &shader);
+    }
+    for (const VolumeSpec& volume : scene.volumes) {
+        const auto primitive = shaders.find(volume.primitive);
+        const auto m = materialIndex.find(volume.material);
+        const Role* role = primitive != shaders.end()
+                               ? primitiveMaterialRole(integrationModeOf(*primitive->second))
+                               : nullptr;
+        if (role != nullptr && m != materialIndex.end()) {
+            const std::string path = "/materials/" + std::to_string(m->second) + "/";
+            add(uses, scene.materials[m->second].shader, *role, path + "shader");
+            add(uses, scene.materials[m->second].volume, *role, path + "volume");
+        }
+    }
 }
 
 void addMaterialUses(const SceneDescription& scene, std::vector<Use>& uses) {
-    const auto add = [&](const std::string& shader, const Role& role, const std::string& path) {
-        if (!shader.empty()) {
-            uses.push_back({shader, &role, path});
-        }
-    };
+    const std::set<std::string> calledByRenderer = materialsTheRendererCalls(scene);
+    std::map<std::string, size_t> materialIndex;
     for (size_t m = 0; m < scene.materials.size(); ++m) {
         const MaterialSpec& material = scene.materials[m];
+        materialIndex.emplace(material.name, m);
         const std::string path = "/materials/" + std::to_string(m) + "/";
-        if (renderedByTheRenderer(scene, material.name)) {
-            add(material.shader, materialRole, path + "shader");
-            add(material.volume, volumeRole, path + "volume");
+        if (calledByRenderer.count(material.name) != 0) {
+            add(uses, material.shader, materialRole, path + "shader");
+            add(uses, material.volume, volumeRole, path + "volume");
         }
-        add(material.shadow, shadowRole, path + "shadow");
-        add(material.environment, environmentRole, path + "environment");
-        add(material.displacement, displacementRole, path + "displacement");
+        add(uses, material.shadow, shadowRole, path + "shadow");
+        add(uses, material.environment, environmentRole, path + "environment");
+        add(uses, material.displacement, displacementRole, path + "displacement");
     }
-    for (size_t v = 0; v < scene.volumes.size(); ++v) {
-        const Role* role = primitiveMaterialRole(integrationModeOf(scene, scene.volumes[v].primitive));
-        const auto material =
-            std::find_if(scene.materials.begin(), scene.materials.end(),
-                         [&](const MaterialSpec& m) { return m.name == scene.volumes[v].material; });
-        if (role != nullptr && material != scene.materials.end()) {
-            const std::string path = "/materials/" + std::to_string(material - scene.materials.begin()) + "/";
-            add(material->shader, *role, path + "shader");
-            add(material->volume, *role, path + "volume");
-        }
-    }
+    addPrimitiveMaterialUses(scene, materialIndex, uses);
 }
 
 std::vector<Use> usesOf(const SceneDescription& scene) {
     std::vector<Use> uses;
-    const auto add = [&](const std::string& shader, const Role& role, const std::string& path) {
-        if (!shader.empty()) {
-            uses.push_back({shader, &role, path});
-        }
-    };
     for (size_t k = 0; k < scene.options.stateShaders.size(); ++k) {
-        add(scene.options.stateShaders[k], stateRole, "/options/stateShaders/" + std::to_string(k));
+        add(uses, scene.options.stateShaders[k], stateRole, "/options/stateShaders/" + std::to_string(k));
     }
-    add(scene.camera.lens, lensRole, "/camera/lens");
-    add(scene.camera.environment, environmentRole, "/camera/environment");
-    add(scene.camera.volume, volumeRole, "/camera/volume");
+    add(uses, scene.camera.lens, lensRole, "/camera/lens");
+    add(uses, scene.camera.environment, environmentRole, "/camera/environment");
+    add(uses, scene.camera.volume, volumeRole, "/camera/volume");
     addMaterialUses(scene, uses);
     for (size_t l = 0; l < scene.lights.size(); ++l) {
-        add(scene.lights[l].shader, lightRole, "/lights/" + std::to_string(l) + "/shader");
+        add(uses, scene.lights[l].shader, lightRole, "/lights/" + std::to_string(l) + "/shader");
     }
     for (size_t v = 0; v < scene.volumes.size(); ++v) {
-        add(scene.volumes[v].primitive, primitiveRole, "/volumes/" + std::to_string(v) + "/primitive");
+        add(uses, scene.volumes[v].primitive, primitiveRole, "/volumes/" + std::to_string(v) + "/primitive");
     }
     return uses;
 }
 
-ShaderSpec& shaderNamed(std::vector<ShaderSpec>& shaders, const std::string& name) {
-    return *std::find_if(shaders.begin(), shaders.end(),
-                         [&](const ShaderSpec& shader) { return shader.name == name; });
+// The scene's shader instances by name (every use names one: the reader checked).
+std::map<std::string, ShaderSpec*> shadersByName(std::vector<ShaderSpec>& shaders) {
+    std::map<std::string, ShaderSpec*> byName;
+    for (ShaderSpec& shader : shaders) {
+        byName.emplace(shader.name, &shader);
+    }
+    return byName;
 }
 
 std::string acceptedResults(const Role& role) {
@@ -174,11 +197,14 @@ void checkRole(const Use& use, const ShaderSpec& shader) {
 
 // An instance that runs as a state shader answers state opcodes only.
 void checkStateShaderUses(const std::vector<Use>& uses) {
+    std::set<std::string> stateShaders;
     for (const Use& use : uses) {
-        const bool alsoState = std::any_of(uses.begin(), uses.end(), [&](const Use& other) {
-            return other.role == &stateRole && other.shader == use.shader;
-        });
-        if (use.role != &stateRole && alsoState) {
+        if (use.role == &stateRole) {
+            stateShaders.insert(use.shader);
+        }
+    }
+    for (const Use& use : uses) {
+        if (use.role != &stateRole && stateShaders.count(use.shader) != 0) {
             throw SceneError(use.path, "the shader instance " + host::quotedName(use.shader) +
                                            " is a state shader and cannot also be " + use.role->name);
         }
@@ -190,15 +216,16 @@ void checkStateShaderUses(const std::vector<Use>& uses) {
 void applyShaderRoles(SceneDescription& scene) {
     const std::vector<Use> uses = usesOf(scene);
     checkStateShaderUses(uses);
+    const std::map<std::string, ShaderSpec*> shaders = shadersByName(scene.shaders);
     for (const Use& use : uses) {
-        ShaderSpec& shader = shaderNamed(scene.shaders, use.shader);
+        ShaderSpec& shader = *shaders.at(use.shader);
         checkRole(use, shader);
         if (shader.callType == miCT_MATERIAL) {
             shader.callType = use.role->callType;
         }
     }
     for (size_t l = 0; l < scene.lights.size(); ++l) {
-        ShaderSpec& shader = shaderNamed(scene.shaders, scene.lights[l].shader);
+        ShaderSpec& shader = *shaders.at(scene.lights[l].shader);
         if (shader.light.empty()) {
             shader.light = scene.lights[l].name;
         }
