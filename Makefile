@@ -2,12 +2,16 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
+CONFIGURE = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_WERROR=ON
+
 .PHONY: demo test build
 
 build:
-	scripts/setup.sh $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_WERROR=ON
+	scripts/setup.sh $(BUILD) $(CONFIGURE)
 
-demo: build
+# The demo needs the library, the renderer and the CLI only (vornrender depends on the rest).
+demo:
+	VORN_BUILD_TARGETS=vornrender scripts/setup.sh $(BUILD) $(CONFIGURE)
 	scripts/demo.sh $(BUILD)
 
 test: build

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build needs (only those missing), then
-# configures and builds the tree given as the first argument.
+# Installs the Debian packages the build needs (only those missing: apt is not
+# asked when every one is there), then configures and builds the tree given as
+# the first argument; VORN_BUILD_TARGETS names the targets to build (default all).
 set -euo pipefail
 build_dir=${1:-build}
 shift || true
@@ -21,4 +22,8 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 cmake -S . -B "$build_dir" "$@" >/dev/null
-cmake --build "$build_dir" -j "$(nproc)"
+targets=()
+for target in ${VORN_BUILD_TARGETS:-}; do
+  targets+=(--target "$target")
+done
+cmake --build "$build_dir" -j "$(nproc)" "${targets[@]}"

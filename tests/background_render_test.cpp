@@ -36,8 +36,9 @@ TEST(BackgroundRender, TheGroundShowsTheBackgroundWhereTheMatteLeavesIt) {
             shadowedPixels += matte > 0.5f;
             for (int c = 0; c < 3; ++c) {
                 const float beauty = image.at(std::string("beauty") + rgb[c], x, y);
-                const bool agrees = std::fabs(beauty - sky[c] * (1.0f - matte)) < 1e-3f &&
-                                    std::fabs(beauty - image.at(std::string("rgba") + rgb[c], x, y)) < 1e-4f;
+                const bool agrees =
+                    std::fabs(beauty - sky[c] * (1.0f - matte)) < 1e-3f &&
+                    std::fabs(beauty - image.at(vorn::test::channelOf("rgba", rgb[c]), x, y)) < 1e-4f;
                 if (!agrees && ++mismatches <= 5) {
                     ADD_FAILURE() << "ground at " << x << ", " << y << rgb[c] << ": beauty " << beauty
                                   << ", matte " << matte;

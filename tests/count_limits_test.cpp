@@ -1,6 +1,7 @@
 // Ray and sample counts a parameter block gives are clamped by the library
 // itself: a render asking for 2^31 - 1 refraction rays, shadow rays or scatter
-// points finishes, with the image of the documented maximum.
+// points finishes, with the image of the documented maximum, and says so once
+// per shader instance.
 #include "foundation/keloCountLimits.h"
 #include "render_run.h"
 
@@ -50,15 +51,29 @@ std::string scene(miInteger refractionRays, miInteger shadowRays, miInteger scat
 })";
 }
 
-ExrReadback rendered(const std::string& text) {
+struct Rendered {
+    ExrReadback image;
+    std::string messages;
+};
+
+Rendered rendered(const std::string& text) {
     ScratchDirectory scratch;
     const auto run = runVornrender(scratch, "'" + scratch.write("scene.json", text) + "' -o '" +
                                                 scratch.file("out") + "'");
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    ExrReadback image;
+    Rendered result;
+    result.messages = run.err;
     std::string error;
-    EXPECT_TRUE(vorn::test::readExr(scratch.file("out/scene.exr"), image, error)) << error;
-    return image;
+    EXPECT_TRUE(vorn::test::readExr(scratch.file("out/scene.exr"), result.image, error)) << error;
+    return result;
+}
+
+size_t occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
 }
 
 TEST(CountLimits, AHugeCountRendersAsTheMaximum) {
@@ -73,10 +88,14 @@ TEST(CountLimits, AHugeCountRendersAsTheMaximum) {
         {"scatterDensity", scene(2, 2, huge), scene(2, 2, kelo::mostScatterDensity)},
     };
     for (const auto& limit : cases) {
-        const ExrReadback asked = rendered(limit.asked);
-        const ExrReadback most = rendered(limit.most);
-        EXPECT_EQ(asked.pixels, most.pixels) << limit.count;
-        EXPECT_FALSE(asked.pixels.empty()) << limit.count;
+        const Rendered asked = rendered(limit.asked);
+        const Rendered most = rendered(limit.most);
+        EXPECT_EQ(asked.image.pixels, most.image.pixels) << limit.count;
+        EXPECT_FALSE(asked.image.pixels.empty()) << limit.count;
+        const std::string warning = "warning: KeloShaderSDK(): " + std::string(limit.count) +
+                                    " is 2147483647, more than the most of 1024; 1024 are used.\n";
+        EXPECT_EQ(occurrences(asked.messages, warning), 1u) << asked.messages;
+        EXPECT_EQ(most.messages.find("warning:"), std::string::npos) << most.messages;
     }
 }
 

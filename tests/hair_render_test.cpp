@@ -39,9 +39,10 @@ int expectStrandPassesAgree(const ExrReadback& image) {
                     sum += image.at(layer + channel, x, y);
                 }
                 const float removed = image.at("beautyNoShadow" + channel, x, y) - beauty;
-                const bool agrees = std::fabs(beauty - sum) < 1e-4f &&
-                                    std::fabs(beauty - image.at("rgba" + channel, x, y)) < 1e-4f &&
-                                    std::fabs(image.at("shadow" + channel, x, y) - removed) < 1e-4f;
+                const bool agrees =
+                    std::fabs(beauty - sum) < 1e-4f &&
+                    std::fabs(beauty - image.at(vorn::test::channelOf("rgba", channel), x, y)) < 1e-4f &&
+                    std::fabs(image.at("shadow" + channel, x, y) - removed) < 1e-4f;
                 if (!agrees && ++mismatches <= 5) {
                     ADD_FAILURE() << "passes disagree at " << x << ", " << y << channel << ": beauty "
                                   << beauty << ", components " << sum << ", colour "

@@ -28,12 +28,75 @@ TEST_F(HostMessagesTest, EveryChannelKeepsItsExactText) {
 }
 
 TEST_F(HostMessagesTest, EchoNamesTheChannelOnStderr) {
-    host().setEcho(true);
+    host().echo().start(vorn::host::Verbosity::normal);
     testing::internal::CaptureStderr();
     mi_warning("%s", "careful");
     const std::string echoed = testing::internal::GetCapturedStderr();
-    host().setEcho(false);
+    host().echo().stop();
     EXPECT_EQ(echoed, "warning: careful\n");
+}
+
+// What each verbosity shows of one message per channel.
+TEST_F(HostMessagesTest, TheVerbosityChoosesTheChannelsShown) {
+    using vorn::host::Verbosity;
+    const struct {
+        Verbosity verbosity;
+        std::vector<std::string> shown;
+    } cases[] = {
+        {Verbosity::quiet, {"error: e", "fatal: f"}},
+        {Verbosity::normal, {"info: i", "warning: w", "error: e", "fatal: f"}},
+        {Verbosity::verbose, {"info: i", "warning: w", "error: e", "fatal: f"}},
+        {Verbosity::debug, {"info: i", "warning: w", "error: e", "debug: d", "fatal: f"}},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> shown;
+        host().echo().start(c.verbosity, [&shown](const std::string& line) { shown.push_back(line); });
+        mi_info("i");
+        mi_warning("w");
+        mi_error("e");
+        mi_debug("d");
+        mi_fatal("f");
+        host().echo().stop();
+        EXPECT_EQ(shown, c.shown) << static_cast<int>(c.verbosity);
+    }
+}
+
+// A text that comes again and again is shown its first times and counted in
+// the summary; at the normal verbosity only the first infos are shown.
+TEST_F(HostMessagesTest, RepeatsAndSurplusInfosAreCountedNotShown) {
+    using vorn::host::MessageEcho;
+    std::vector<std::string> shown;
+    host().echo().start(vorn::host::Verbosity::normal,
+                        [&shown](const std::string& line) { shown.push_back(line); });
+    for (int k = 0; k < 1000; ++k) {
+        mi_warning("vorn_fur(): Found light fur shadow data.\n");
+    }
+    for (size_t k = 0; k < MessageEcho::shownInfos + 5; ++k) {
+        mi_info("info %zu", k);
+    }
+    const std::vector<std::string> summary = host().echo().summary();
+    host().echo().stop();
+    ASSERT_EQ(shown.size(), MessageEcho::shownRepeats + MessageEcho::shownInfos);
+    EXPECT_EQ(shown.front(), "warning: vorn_fur(): Found light fur shadow data.");
+    EXPECT_EQ(summary, (std::vector<std::string>{
+                           "warning: vorn_fur(): Found light fur shadow data. (repeated 1000 times)",
+                           "info: 5 more infos not shown (-v shows them)"}));
+    EXPECT_EQ(messages(vorn::test::Channel::warning).size(), 1000u) << "the log keeps the exact texts";
+}
+
+// Millions of errors keep a bounded log whose counts stay exact.
+TEST_F(HostMessagesTest, TheLogKeepsItsNewestMessagesAndCountsThemAll) {
+    using vorn::host::MessageLog;
+    const size_t recorded = MessageLog::keptMessages + 500;
+    for (size_t k = 0; k < recorded; ++k) {
+        mi_error("error %zu", k);
+    }
+    const std::vector<vorn::host::Message> kept = host().messages().all();
+    ASSERT_EQ(kept.size(), MessageLog::keptMessages);
+    EXPECT_EQ(kept.back().text, "error " + std::to_string(recorded - 1));
+    EXPECT_EQ(host().messages().count(Channel::error), recorded);
+    EXPECT_EQ(host().messages().since(recorded - 2).size(), 2u);
+    EXPECT_TRUE(host().messages().since(recorded).empty());
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 // The image writers, checked by reading the files back with an outside client.
+#include "bitmap_font.h"
 #include "contact_sheet.h"
 #include "exr_readback.h"
 #include "exr_writer.h"
@@ -47,7 +48,7 @@ class ImageOutput : public ::testing::Test {
 TEST_F(ImageOutput, MultiLayerExrHoldsEveryLayerAsFloatChannels) {
     const auto path = (directory / "passes.exr").string();
     std::string error;
-    ASSERT_TRUE(writeMultiLayerExr(path, {gradient("beauty", 0.5f), gradient("diffuse", 0.25f)}, error))
+    ASSERT_TRUE(writeMultiLayerExr(path, {gradient("beauty", 0.5f), gradient("diffuse", 0.25f)}, {}, error))
         << error;
 
     vorn::test::ExrReadback image;
@@ -63,7 +64,7 @@ TEST_F(ImageOutput, MultiLayerExrHoldsEveryLayerAsFloatChannels) {
 TEST_F(ImageOutput, ALabelLayerIsOneUnsignedIntegerChannel) {
     const auto path = (directory / "labels.exr").string();
     std::string error;
-    ASSERT_TRUE(writeMultiLayerExr(path, {gradient("beauty", 0.5f), labelLayer("ids")}, error)) << error;
+    ASSERT_TRUE(writeMultiLayerExr(path, {gradient("beauty", 0.5f), labelLayer("ids")}, {}, error)) << error;
     vorn::test::ExrReadback image;
     ASSERT_TRUE(vorn::test::readExr(path, image, error)) << error;
     ASSERT_EQ(image.channels.size(), 5u);
@@ -90,16 +91,44 @@ TEST_F(ImageOutput, LabelsPreviewInFalseColoursOfTheirOwn) {
     EXPECT_GT(std::max({large[0], large[1], large[2]}), 100) << "a large label is as visible as a small one";
 }
 
+// Previews carry the sRGB curve: linear near black, the 1 / 2.4 power above.
+TEST_F(ImageOutput, PreviewsAreEncodedWithTheSrgbCurve) {
+    const float linear[] = {-1.0f, 0.0f, 0.002f, 0.18f, 0.5f, 1.0f, 4.0f};
+    const uint8_t shown[] = {0, 0, 7, 118, 188, 255, 255};
+    ImageLayer layer{"ramp", 7, 1, std::vector<float>(7 * 4, 1.0f), {}, false};
+    for (int x = 0; x < 7; ++x) {
+        layer.rgba[static_cast<size_t>(x) * 4] = linear[x];
+    }
+    const RgbPicture preview = previewOf(layer);
+    for (int x = 0; x < 7; ++x) {
+        EXPECT_EQ(preview.pixel(x, 0)[0], shown[x]) << linear[x];
+    }
+}
+
+TEST_F(ImageOutput, LabelTextKeepsItsCase) {
+    const uint8_t white[3] = {255, 255, 255};
+    const auto drawn = [&](const std::string& text) {
+        RgbPicture picture{glyphAdvance * 2, glyphHeight,
+                           std::vector<uint8_t>(glyphAdvance * 2 * glyphHeight * 3)};
+        drawText(picture, 0, 0, text, white);
+        return picture.rgb;
+    };
+    for (const char* pair : {"aA", "eE", "zZ", "gG"}) {
+        EXPECT_NE(drawn(std::string(1, pair[0])), drawn(std::string(1, pair[1]))) << pair;
+    }
+    EXPECT_NE(drawn("ab"), drawn("ba"));
+}
+
 TEST_F(ImageOutput, MismatchedLayersAreRefusedWithAMessage) {
     ImageLayer small = gradient("small", 1.0f);
     small.width = 2;
     std::string error;
     EXPECT_FALSE(
-        writeMultiLayerExr((directory / "bad.exr").string(), {gradient("beauty", 1.0f), small}, error));
+        writeMultiLayerExr((directory / "bad.exr").string(), {gradient("beauty", 1.0f), small}, {}, error));
     EXPECT_NE(error.find("differ in size"), std::string::npos);
     ImageLayer shortLabels = labelLayer("ids");
     shortLabels.labels.pop_back();
-    EXPECT_FALSE(writeMultiLayerExr((directory / "bad.exr").string(), {shortLabels}, error));
+    EXPECT_FALSE(writeMultiLayerExr((directory / "bad.exr").string(), {shortLabels}, {}, error));
     EXPECT_FALSE(std::filesystem::exists(directory / "bad.exr"));
 }
 

@@ -100,10 +100,10 @@ TEST(ImagePlaneRender, ShowsItsTexelThroughTheDisplayModeAndAlphaGainOverBlack) 
         ASSERT_GT(image.width, 0);
         const std::string what =
             "mode " + std::to_string(c.displayMode) + " gain " + std::to_string(c.alphaGain);
-        EXPECT_NEAR(image.at("rgba.R", 4, 4), c.r, 1e-5f) << what;
-        EXPECT_NEAR(image.at("rgba.G", 4, 4), c.g, 1e-5f) << what;
-        EXPECT_NEAR(image.at("rgba.B", 4, 4), c.b, 1e-5f) << what;
-        EXPECT_NEAR(image.at("rgba.A", 4, 4), c.a, 1e-5f) << what;
+        EXPECT_NEAR(image.at("R", 4, 4), c.r, 1e-5f) << what;
+        EXPECT_NEAR(image.at("G", 4, 4), c.g, 1e-5f) << what;
+        EXPECT_NEAR(image.at("B", 4, 4), c.b, 1e-5f) << what;
+        EXPECT_NEAR(image.at("A", 4, 4), c.a, 1e-5f) << what;
         EXPECT_NEAR(image.at("beauty.R", 4, 4), c.r, 1e-5f) << what;
     }
 }

@@ -100,8 +100,9 @@ TEST(LayeredRender, OneOpaqueLayerRendersAsItsMaterialAlone) {
     for (const char* layer : layers) {
         EXPECT_EQ(countMismatches(layered, layer,
                                   [&](int x, int y, const char* c) {
-                                      return std::fabs(layered.at(std::string(layer) + c, x, y) -
-                                                       alone.at(std::string(layer) + c, x, y)) < 1e-6f;
+                                      return std::fabs(layered.at(vorn::test::channelOf(layer, c), x, y) -
+                                                       alone.at(vorn::test::channelOf(layer, c), x, y)) <
+                                             1e-6f;
                                   }),
                   0);
     }
@@ -179,7 +180,7 @@ TEST(LayeredRender, ColourUtilitiesKeepEveryFiniteResult) {
     };
     for (const Case& c : cases) {
         for (const char* layer : {"rgba", "beauty"}) {
-            EXPECT_NEAR(image.at(std::string(layer) + c.channel, c.x, 0), c.expected, 1e-6f)
+            EXPECT_NEAR(image.at(vorn::test::channelOf(layer, c.channel), c.x, 0), c.expected, 1e-6f)
                 << c.what << " in " << layer;
         }
     }

@@ -231,7 +231,7 @@ TEST(LightKindsRender, ThePointLightsFogOfType2IsSoftenedForEveryDecayRateButMin
         view.cameraVolume = "fog";
         const RenderedImage rendered = renderSceneText(groundScene(view));
         ASSERT_TRUE(rendered.ok);
-        const float fog = rendered.image.at("rgba.G", 4, 1) - rendered.image.at("beauty.G", 4, 1);
+        const float fog = rendered.image.at("G", 4, 1) - rendered.image.at("beauty.G", 4, 1);
         EXPECT_NEAR(fog, 0.5 * 2.0 * c.falloff, 1e-5) << "decayRate " << c.decayRate;
     }
 }
@@ -299,9 +299,9 @@ TEST(LightKindsRender, TheLightFogAddsTheLightAlongTheEyeRayToTheColourOnly) {
         ASSERT_TRUE(a.ok && b.ok);
         float added = 0.0f;
         for (int px = 0; px < clear.width; ++px) {
-            EXPECT_FLOAT_EQ(a.image.at("rgba.G", px, 4), a.image.at("beauty.G", px, 4)) << c.name << px;
+            EXPECT_FLOAT_EQ(a.image.at("G", px, 4), a.image.at("beauty.G", px, 4)) << c.name << px;
             EXPECT_FLOAT_EQ(b.image.at("beauty.G", px, 4), a.image.at("beauty.G", px, 4)) << c.name << px;
-            const float fog = b.image.at("rgba.G", px, 4) - a.image.at("rgba.G", px, 4);
+            const float fog = b.image.at("G", px, 4) - a.image.at("G", px, 4);
             EXPECT_GE(fog, 0.0f) << c.name << px;
             added = std::max(added, fog);
         }
@@ -398,8 +398,8 @@ TEST(LightKindsRender, ShapeLightsOfEveryKindAreSampledOverTheirShape) {
         EXPECT_GT(underRoof, 0.0f) << c.kind << ": samples from the shape's far side pass the roof";
         EXPECT_LT(underRoof, 0.9f * diffuseAt(image, 19, 4)) << c.kind;
         if (visible) {
-            EXPECT_NEAR(image.at("rgba.G", 32, 4), c.seenFromAbove, 1e-4f) << c.kind;
-            EXPECT_EQ(image.at("rgba.A", 32, 4), 1.0f) << c.kind;
+            EXPECT_NEAR(image.at("G", 32, 4), c.seenFromAbove, 1e-4f) << c.kind;
+            EXPECT_EQ(image.at("A", 32, 4), 1.0f) << c.kind;
             EXPECT_EQ(image.at("beauty.A", 32, 4), 0.0f) << c.kind << ": no material saw the pixel";
         }
     }
@@ -422,8 +422,8 @@ TEST(LightKindsRender, TheDemoScenesPassesMatchItsBeauty) {
     for (int y = 0; y < image.height; ++y) {
         for (int x = 0; x < image.width; ++x) {
             if (image.at("beauty.A", x, y) > 0.0f) {
-                mismatches += std::fabs(image.at("rgba.G", x, y) - image.at("beauty.G", x, y)) > 1e-4f;
-            } else if (image.at("rgba.G", x, y) > 0.1f) {
+                mismatches += std::fabs(image.at("G", x, y) - image.at("beauty.G", x, y)) > 1e-4f;
+            } else if (image.at("G", x, y) > 0.1f) {
                 ++lightSeen;
             }
         }

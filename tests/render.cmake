@@ -1,7 +1,7 @@
 # The render suites run the vornrender binary on small scenes and read its EXR
 # files back with oiiotool.
 foreach(suite render_scene_test render_bad_input_test render_passes_test count_limits_test
-        render_motion_test)
+        render_motion_test render_exr_layout_test render_command_line_test)
   if(TARGET ${suite})
     target_compile_definitions(${suite} PRIVATE VORNRENDER_PATH="$<TARGET_FILE:vornrender>")
     add_dependencies(${suite} vornrender)
@@ -23,6 +23,11 @@ if(TARGET render_export_test)
   target_link_libraries(render_export_test PRIVATE vornscene)
   target_compile_definitions(render_export_test PRIVATE VORN_STANDINS_PATH="$<TARGET_FILE:vornstandins>")
   add_dependencies(render_export_test vornstandins)
+endif()
+
+# The command-line suite also renders the hair demo scene.
+if(TARGET render_command_line_test)
+  target_compile_definitions(render_command_line_test PRIVATE VORN_DEMO_SCENES="${CMAKE_SOURCE_DIR}/examples/scenes")
 endif()
 
 # The motion suite also renders the passes demo scene.

@@ -106,7 +106,7 @@ const std::string textureScene =
 struct BadScene {
     const char* what;
     std::string text;
-    std::string message; // the start of what follows "vornrender: FILE: " on the one line
+    std::string message; // the start of what follows "error: FILE: " on the one line
     std::function<void(const ScratchDirectory&)> prepare = {};
 };
 
@@ -281,6 +281,16 @@ TEST(RenderBadInput, EachFaultGivesOneMessageAndNothingIsWritten) {
         {"missing texture file",
          R"({"camera": {"resolution": [2, 2]}, "textures": [{"name": "t", "file": "absent.exr"}]})",
          "/textures/0/file: the texture file \"absent.exr\" does not exist"},
+        {"layer channels of no frame buffer",
+         R"({"camera": {"resolution": [2, 2], "layerChannels": {"depth": "Z"}}})",
+         "/camera/layerChannels/depth: \"depth\" is no frame buffer of the camera's passes"},
+        {"unknown layer channels",
+         R"({"camera": {"resolution": [2, 2], "nonMaterialPasses": ["depth"], "layerChannels": {"depth": "D"}}})",
+         "/camera/layerChannels/depth: the channels are \"RGBA\", \"XYZ\", \"Y\" or \"Z\", not \"D\""},
+        {"layer channels of labels",
+         R"({"camera": {"resolution": [2, 2], "nonMaterialPasses": ["id"], "labelFrameBuffers": ["id"],
+                        "layerChannels": {"id": "Y"}}})",
+         "/camera/layerChannels/id: \"id\" is a label frame buffer, whose layer is its one label channel"},
         {"unknown texture",
          R"({"camera": {"resolution": [2, 2]},
              "shaders": [{"name": "p", "shader": "keloVornImagePlane", "parameters": {"texture": "grid"}}]})",
@@ -294,11 +304,11 @@ TEST(RenderBadInput, EachFaultGivesOneMessageAndNothingIsWritten) {
         }
         const auto run = runVornrender(scratch, "'" + file + "' -o '" + scratch.file("out") + "'");
         EXPECT_EQ(run.exitCode, 2) << bad.what << ": " << run.err;
-        const std::string line = "vornrender: " + file + ": " + bad.message;
+        const std::string line = "error: " + file + ": " + bad.message;
         EXPECT_EQ(run.err.substr(0, line.size()), line) << bad.what;
         EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << bad.what << ": " << run.err;
         EXPECT_EQ(run.err.back(), '\n') << bad.what;
-        EXPECT_EQ(run.out, "memory: every block released\npins: none\n") << bad.what;
+        EXPECT_EQ(run.out, "") << bad.what << ": a clean host says nothing";
         EXPECT_FALSE(std::filesystem::exists(scratch.file("out"))) << bad.what;
     }
 }
@@ -321,9 +331,9 @@ TEST(RenderBadInput, AShaderChainThatCallsItselfIsCutOffAndNothingIsWritten) {
                      "/shaders/0): a shader chain calls itself"),
         std::string::npos)
         << run.err;
-    EXPECT_NE(run.err.find("vornrender: the render reported "), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("error: the render reported "), std::string::npos) << run.err;
     EXPECT_LE(std::count(run.err.begin(), run.err.end(), '\n'), 4) << run.err;
-    EXPECT_NE(run.err.find("vornrender: nothing was written"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("error: nothing was written"), std::string::npos) << run.err;
     EXPECT_FALSE(std::filesystem::exists(scratch.file("out")));
 
     const auto kept = runVornrender(scratch, arguments + " --keep-partial");
@@ -341,13 +351,13 @@ TEST(RenderBadInput, FaultsOfTheLibrariesAndTheOutputAreToldAndNothingIsWritten)
         std::string message;
     } cases[] = {
         {"truncated library", "--library LIB", scene(goodEngine, goodObject),
-         "vornrender: cannot load shader library LIB is truncated or damaged: its "},
+         "error: cannot load shader library LIB is truncated or damaged: its "},
         {"library as the stand-ins", "--standins LIB", scene(goodEngine, goodObject),
-         "vornrender: the stand-ins library LIB does not export vornBaseState, the base library's state "
+         "error: the stand-ins library LIB does not export vornBaseState, the base library's state "
          "shader: --standins names another library"},
         {"frame buffer name beyond a file name", "",
          R"({"camera": {"resolution": [2, 2], "nonMaterialPasses": [")" + std::string(300, 'n') + R"("]}})",
-         "vornrender: cannot write \"bad." + std::string(300, 'n') + ".png\" into "},
+         "error: cannot write \"bad." + std::string(300, 'n') + ".png\" into "},
     };
     for (const auto& bad : cases) {
         ScratchDirectory scratch;
@@ -392,9 +402,8 @@ TEST(RenderBadInput, TemporariesOfEndedRendersAreRemovedAndEarlierPreviewsNamed)
     EXPECT_FALSE(std::filesystem::exists(ended));
     EXPECT_TRUE(std::filesystem::exists(running));
     EXPECT_TRUE(std::filesystem::exists(other));
-    EXPECT_NE(
-        run.err.find("vornrender: warning: " + earlier + " is left from an earlier render of this scene"),
-        std::string::npos)
+    EXPECT_NE(run.err.find("warning: " + earlier + " is left from an earlier render of this scene"),
+              std::string::npos)
         << run.err;
     size_t hidden = 0;
     for (const auto& entry : std::filesystem::directory_iterator(scratch.file("out"))) {
@@ -429,7 +438,7 @@ TEST(RenderBadInput, AnUnwritableOutputIsRefusedBeforeRendering) {
     std::filesystem::create_directories(scratch.file("out/good.rgba.png"));
     const auto run = runVornrender(scratch, "'" + file + "' -o '" + scratch.file("out") + "'");
     EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_EQ(run.err, "vornrender: cannot write " + scratch.file("out/good.rgba.png") +
+    EXPECT_EQ(run.err, "error: cannot write " + scratch.file("out/good.rgba.png") +
                            ": something other than a file has that name\n");
     size_t entries = 0;
     for (const auto& entry : std::filesystem::directory_iterator(scratch.file("out"))) {

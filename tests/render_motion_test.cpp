@@ -172,8 +172,8 @@ TEST(RenderMotion, TheDemoScenesPassesShowItsMotionAndLabels) {
     ExrReadback image;
     std::string error;
     ASSERT_TRUE(vorn::test::readExr(scratch.file("out/passes.exr"), image, error)) << error;
-    const std::vector<float>& motionX = image.pixels.at("motion3D.R");
-    const std::vector<float>& motionZ = image.pixels.at("motion3D.B");
+    const std::vector<float>& motionX = image.pixels.at("motion3D.X");
+    const std::vector<float>& motionZ = image.pixels.at("motion3D.Z");
     EXPECT_NEAR(*std::max_element(motionX.begin(), motionX.end()), 1.0f, 1e-3) << "the moving sphere";
     EXPECT_GT(*std::max_element(motionZ.begin(), motionZ.end()), 0.1f) << "the spinning sphere";
     std::vector<uint32_t> labels;
@@ -195,7 +195,7 @@ TEST(RenderMotion, BadMotionKeysAreRefused) {
         const std::string file = scratch.write("bad.json", scene.text());
         const auto run = runVornrender(scratch, "'" + file + "' -o '" + scratch.file("out") + "'");
         EXPECT_EQ(run.exitCode, 2) << message << ": " << run.err;
-        EXPECT_EQ(run.err, "vornrender: " + file + ": " + message + "\n");
+        EXPECT_EQ(run.err, "error: " + file + ": " + message + "\n");
     }
 }
 

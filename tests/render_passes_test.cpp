@@ -229,7 +229,7 @@ TEST(RenderPasses, APassContinuedThroughAnExcludedBallLeavesTheBeautyAlone) {
             const std::string at = " at " + std::to_string(x) + ", " + std::to_string(row);
             for (const char* channel : {".R", ".G", ".B", ".A"}) {
                 const std::string beauty = std::string("beauty") + channel;
-                const std::string eye = std::string("rgba") + channel;
+                const std::string eye = vorn::test::channelOf("rgba", channel);
                 EXPECT_EQ(continued.at(beauty, x, row), continued.at(eye, x, row)) << beauty << at;
                 EXPECT_EQ(continued.at(beauty, x, row), plain.at(beauty, x, row)) << beauty << at;
                 EXPECT_EQ(continued.at(eye, x, row), plain.at(eye, x, row)) << eye << at;

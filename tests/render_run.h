@@ -80,7 +80,7 @@ inline std::string editedScene(const std::string& file,
 
 // The colour channel c (".R", ".G" or ".B") of a layer at a pixel.
 inline float channelAt(const ExrReadback& image, const std::string& layer, const char* c, int x, int y) {
-    return image.at(layer + c, x, y);
+    return image.at(channelOf(layer, c), x, y);
 }
 
 // Counts the pixels and colour channels where check(x, y, channel) is false,

@@ -58,21 +58,21 @@ Rendered render(const ScratchDirectory& scratch, const std::string& scene, const
 void expectPixel(const ExrReadback& image, const std::string& layer, int x, int y, const float (&rgba)[4]) {
     const char* channels[] = {".R", ".G", ".B", ".A"};
     for (int c = 0; c < 4; ++c) {
-        EXPECT_NEAR(image.at(layer + channels[c], x, y), rgba[c], 1e-5f)
+        EXPECT_NEAR(image.at(vorn::test::channelOf(layer, channels[c]), x, y), rgba[c], 1e-5f)
             << layer << channels[c] << " at " << x << ", " << y;
     }
 }
 
 TEST(RenderScene, TheSimpleEngineAndThePassesReachTheirLayers) {
     ScratchDirectory scratch;
-    const Rendered rendered = render(scratch, passScene, "--threads 2");
+    const Rendered rendered = render(scratch, passScene, "--threads 2 -v");
     ASSERT_EQ(rendered.run.exitCode, 0) << rendered.run.err;
     ASSERT_TRUE(rendered.readError.empty()) << rendered.readError;
     const ExrReadback& image = rendered.image;
     EXPECT_EQ(image.width, 4);
     EXPECT_EQ(image.height, 2);
     for (const char* layer : {"rgba", "beauty", "diffuse", "background"}) {
-        EXPECT_NE(std::find(image.channels.begin(), image.channels.end(), std::string(layer) + ".R"),
+        EXPECT_NE(std::find(image.channels.begin(), image.channels.end(), vorn::test::channelOf(layer, ".R")),
                   image.channels.end())
             << layer;
         EXPECT_TRUE(std::filesystem::exists(scratch.file("out/scene." + std::string(layer) + ".png")))
@@ -136,8 +136,8 @@ TEST(RenderScene, ShadowRaysRunEveryOccludersShadowShader) {
         const Rendered rendered = render(scratch, shadowScene(mode));
         ASSERT_EQ(rendered.run.exitCode, 0) << mode << ": " << rendered.run.err;
         ASSERT_TRUE(rendered.readError.empty()) << rendered.readError;
-        EXPECT_NEAR(rendered.image.at("rgba.R", 3, 0), shadowed, 1e-4f) << mode;
-        EXPECT_NEAR(rendered.image.at("rgba.G", 1, 0), lit, 1e-4f) << mode; // (-1, 0, 0): no occluder
+        EXPECT_NEAR(rendered.image.at("R", 3, 0), shadowed, 1e-4f) << mode;
+        EXPECT_NEAR(rendered.image.at("G", 1, 0), lit, 1e-4f) << mode; // (-1, 0, 0): no occluder
     }
 }
 
@@ -181,7 +181,7 @@ TEST(RenderScene, OneAndEightThreadsRenderTheSameImage) {
         EXPECT_EQ(single.image.pixels.at(channel), many.image.pixels.at(channel)) << channel;
     }
     // The soft shadow gives more than two levels of light on the floor: the area samples differ.
-    const std::vector<float>& red = single.image.pixels.at("rgba.R");
+    const std::vector<float>& red = single.image.pixels.at("R");
     EXPECT_GT(std::set<float>(red.begin(), red.end()).size(), 50u);
 }
 

@@ -45,7 +45,7 @@ const char* const layeredScene = R"({
 void expectPixel(const ExrReadback& image, const std::string& layer, int x, const float (&rgba)[4]) {
     const char* channels[] = {".R", ".G", ".B", ".A"};
     for (int c = 0; c < 4; ++c) {
-        EXPECT_NEAR(image.at(layer + channels[c], x, 0), rgba[c], 1e-5f)
+        EXPECT_NEAR(image.at(vorn::test::channelOf(layer, channels[c]), x, 0), rgba[c], 1e-5f)
             << layer << channels[c] << " at " << x;
     }
 }
@@ -54,7 +54,7 @@ TEST(RenderShadingEngine, AnExcludedObjectLetsItsPassShowWhatLiesBehindIt) {
     ScratchDirectory scratch;
     const std::string file = scratch.write("scene.json", layeredScene);
     const vorn::test::RenderRun run =
-        runVornrender(scratch, "'" + file + "' -o '" + scratch.file("out") + "'");
+        runVornrender(scratch, "'" + file + "' -o '" + scratch.file("out") + "' -v");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     ExrReadback image;
     std::string readError;

@@ -36,7 +36,7 @@ float sumOf(const ExrReadback& image, const std::vector<std::string>& layers, co
             int y) {
     float sum = 0.0f;
     for (const std::string& layer : layers) {
-        sum += image.at(layer + channel, x, y);
+        sum += image.at(vorn::test::channelOf(layer, channel), x, y);
     }
     return sum;
 }

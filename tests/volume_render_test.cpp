@@ -94,7 +94,7 @@ Rendered render(const json& scene, const std::string& options = "") {
 }
 
 float at(const Rendered& r, const std::string& layer, char c, int x = centre, int y = centre) {
-    return r.image.at(layer + "." + c, x, y);
+    return r.image.at(vorn::test::channelOf(layer, std::string(".") + c), x, y);
 }
 
 TEST(VolumeRender, AHomogeneousBoxTransmitsExpOfMinusSigmaTimesItsDepth) {
@@ -242,13 +242,12 @@ TEST(VolumeRender, TheDemoScenesPassesRecombineAndThreadsDoNotChangeIt) {
                 const float beauty = image.at(std::string("beauty.") + c, x, y);
                 const float removed = image.at(std::string("beautyNoShadow.") + c, x, y) - beauty;
                 if ((std::fabs(beauty - sum) > 1e-3f ||
-                     std::fabs(beauty - image.at(std::string("rgba.") + c, x, y)) > 1e-3f ||
+                     std::fabs(beauty - image.at(std::string(1, c), x, y)) > 1e-3f ||
                      std::fabs(image.at(std::string("shadow.") + c, x, y) - removed) > 1e-3f) &&
                     ++mismatches <= 5) {
                     ADD_FAILURE() << c << " at " << x << ", " << y << ": beauty " << beauty << ", parts "
-                                  << sum << ", eye " << image.at(std::string("rgba.") + c, x, y)
-                                  << ", shadow " << image.at(std::string("shadow.") + c, x, y) << ", removed "
-                                  << removed;
+                                  << sum << ", eye " << image.at(std::string(1, c), x, y) << ", shadow "
+                                  << image.at(std::string("shadow.") + c, x, y) << ", removed " << removed;
                 }
             }
         }

@@ -1,10 +1,10 @@
 // keloPassAmbientOcclusion: the renderer's ambient occlusion at the hit point,
 // as a blend of an occluded and an unoccluded colour, lit by the environment,
 // or as the direction the renderer returns, mapped into [0, 1].
-#include "foundation/keloCountLimits.h"
 #include "foundation/keloVectorMath.h"
 #include "framework/keloPassShader.h"
 #include "kelo/keloConstants.h"
+#include "services/keloReportedCount.h"
 
 #include <cstddef>
 
@@ -61,8 +61,8 @@ OcclusionSettings settingsOf(miState* state, const AmbientOcclusionParameters& p
     if (!kelo::readParameter(state, paras.useCustomSettings)) {
         return settings;
     }
-    const miInteger rays =
-        kelo::boundedCount(kelo::readParameter(state, paras.rayCount), kelo::mostOcclusionRays);
+    const miInteger rays = kelo::reportedBoundedCount(state, kelo::occlusionRaysLimit,
+                                                      kelo::readParameter(state, paras.rayCount));
     if (rays != 0) {
         settings.options.rays = rays;
     }

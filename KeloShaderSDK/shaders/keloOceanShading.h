@@ -10,6 +10,7 @@
 #include "kelo/keloRamp.h"
 #include "kelo/keloShadingModels.h"
 #include "kelo/keloVornState.h"
+#include "services/keloReportedCount.h"
 #include "shaders/keloOceanFoam.h"
 #include "shaders/keloOceanRefraction.h"
 #include "shaders/keloOceanWaves.h"
@@ -263,7 +264,8 @@ template <typename P, typename Helper> class OceanShaderRefractionComponent {
         s.index = readParameter(state, paras->refractiveIndex);
         s.blur = readParameter(state, paras->refractionBlur);
         s.blurLimit = readParameter(state, paras->refractionBlurLimit);
-        s.rays = readParameter(state, paras->refractionRays);
+        s.rays = kelo::reportedBoundedCount(state, kelo::refractionRaysLimit,
+                                            readParameter(state, paras->refractionRays));
         s.scale = readParameter(state, paras->scale);
         oceanRefraction(out, transparency, resultTransparency, s, state, count, records, table,
                         writeFactor != nullptr ? *writeFactor : 1.0f);

@@ -93,12 +93,12 @@ int listLibraryExports(const std::string& path, std::ostream& out, std::ostream&
     std::string error;
     LibraryExports exports;
     if (!readLibraryExports(path, exports, error)) {
-        err << "vornrender: " << error << '\n';
+        err << "error: " << error << '\n';
         return 2;
     }
     auto library = ShaderLibrary::open(path, error);
     if (!library) {
-        err << "vornrender: " << error << '\n';
+        err << "error: " << error << '\n';
         return 2;
     }
     const std::set<std::string> functions(exports.functions.begin(), exports.functions.end());

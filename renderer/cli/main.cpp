@@ -1,50 +1,83 @@
 // vornrender: the stand-in renderer's command line.
-//   vornrender SCENE.json -o OUTDIR [--threads N] [--spp N]   render a scene
-//   vornrender --exports LIBRARY                              list a library's exports
+//   vornrender SCENE.json -o OUTDIR [--threads N] [--spp N] [--half] [-q | -v | -vv]   render a scene
+//   vornrender --exports LIBRARY                                                       list a library's
+//   exports vornrender --version
+// Exit codes: 0 done, 1 a render or output failure, 2 a bad scene or bad arguments.
 #include "export_listing.h"
 #include "render_command.h"
 
 #include <CLI/CLI.hpp>
+#include <exception>
 #include <iostream>
 #include <new>
 
 namespace {
 
+constexpr int badArguments = 2;
+
+vorn::host::Verbosity verbosityOf(bool quiet, int verbose) {
+    if (quiet) {
+        return vorn::host::Verbosity::quiet;
+    }
+    return verbose >= 2   ? vorn::host::Verbosity::debug
+           : verbose == 1 ? vorn::host::Verbosity::verbose
+                          : vorn::host::Verbosity::normal;
+}
+
+std::string parseFailure(const CLI::App*, const CLI::Error& error) {
+    return std::string("error: ") + error.what() + " (vornrender --help lists the options)\n";
+}
+
 int run(int argc, char** argv) {
     CLI::App app{"vornrender - the VornShaders stand-in renderer"};
+    app.set_version_flag("--version", "vornrender " VORN_VERSION);
+    app.failure_message(parseFailure);
     std::string exportsOf;
     vorn::cli::RenderCommand render;
     render.library = VORN_DEFAULT_LIBRARY;
     render.standIns = VORN_DEFAULT_STANDINS;
     int threads = 0;
     int samples = 0;
+    bool quiet = false;
+    int verbose = 0;
     auto* listing = app.add_option("--exports", exportsOf, "Load a shader library and list what it exports");
     auto* scene = app.add_option("scene", render.scene, "The scene file (JSON) to render")->excludes(listing);
     app.add_option("-o,--output", render.output, "Directory for the images")->needs(scene);
-    app.add_option("--threads", threads, "Render threads (replaces the scene's)")
-        ->check(CLI::Range(1, 256))
+    auto* threadOption =
+        app.add_option("--threads", threads, "Render threads, 0 for every core (replaces the scene's)")
+            ->check(CLI::Range(0, 256))
+            ->needs(scene);
+    auto* sampleOption = app.add_option("--spp", samples, "Samples per pixel (replaces the scene's)")
+                             ->check(CLI::Range(1, 1024))
+                             ->needs(scene);
+    app.add_flag("--half", render.halfFloatColour, "Write the colour layers of the EXR as 16-bit floats")
         ->needs(scene);
-    app.add_option("--spp", samples, "Samples per pixel (replaces the scene's)")
-        ->check(CLI::Range(1, 1024))
-        ->needs(scene);
+    auto* quietFlag = app.add_flag("-q,--quiet", quiet, "Show errors only");
+    app.add_flag("-v,--verbose", verbose, "Show every info (-vv: the debug messages too)")
+        ->excludes(quietFlag);
     app.add_option("--library", render.library, "The shader library to load")->needs(scene);
     app.add_flag("--keep-partial", render.keepPartial, "Write the images of a render that reported errors")
         ->needs(scene);
     app.add_option("--standins", render.standIns, "The stand-ins for other libraries' shaders")->needs(scene);
-    CLI11_PARSE(app, argc, argv);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& error) {
+        return app.exit(error) == 0 ? 0 : badArguments;
+    }
     if (!exportsOf.empty()) {
         return vorn::cli::listLibraryExports(exportsOf, std::cout, std::cerr);
     }
     if (render.scene.empty() || render.output.empty()) {
-        std::cerr << "vornrender: give a scene and -o OUTDIR, or --exports LIBRARY\n" << app.help();
-        return 2;
+        std::cerr << "error: give a scene and -o OUTDIR, or --exports LIBRARY\n" << app.help();
+        return badArguments;
     }
-    if (threads > 0) {
+    if (threadOption->count() > 0) {
         render.threads = threads;
     }
-    if (samples > 0) {
+    if (sampleOption->count() > 0) {
         render.samplesPerPixel = samples;
     }
+    render.verbosity = verbosityOf(quiet, verbose);
     return vorn::cli::runRenderCommand(render, std::cout, std::cerr);
 }
 
@@ -55,9 +88,11 @@ int main(int argc, char** argv) {
     try {
         return run(argc, argv);
     } catch (const std::bad_alloc&) {
-        std::cerr << "vornrender: out of memory\n";
-    } catch (const std::exception& failure) {
-        std::cerr << "vornrender: " << failure.what() << '\n';
+        std::cerr << "error: out of memory\n";
+    } catch (const std::exception& exception) {
+        std::cerr << "error: " << exception.what() << '\n';
+    } catch (...) {
+        std::cerr << "error: an unknown exception ended the run\n";
     }
     return 1;
 }

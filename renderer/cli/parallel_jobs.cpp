@@ -9,7 +9,7 @@
 
 namespace vorn::cli {
 
-void runInParallel(const std::vector<std::function<void()>>& jobs) {
+void runInParallel(const std::vector<std::function<void()>>& jobs, int threads) {
     std::atomic<size_t> next{0};
     std::mutex failureLock;
     std::exception_ptr failure;
@@ -23,19 +23,18 @@ void runInParallel(const std::vector<std::function<void()>>& jobs) {
             }
         }
     };
-    const size_t threadCount =
-        std::min<size_t>(jobs.size(), std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> threads;
+    const size_t threadCount = std::min<size_t>(jobs.size(), static_cast<size_t>(std::max(threads, 1)));
+    std::vector<std::thread> helpers;
     for (size_t t = 1; t < threadCount; ++t) {
         try {
-            threads.emplace_back(work);
+            helpers.emplace_back(work);
         } catch (const std::system_error&) {
             break; // no more threads to be had: the ones there take the rest
         }
     }
     work();
-    for (std::thread& thread : threads) {
-        thread.join();
+    for (std::thread& helper : helpers) {
+        helper.join();
     }
     if (failure) {
         std::rethrow_exception(failure);

@@ -1,6 +1,7 @@
 #include "render_command.h"
 
-#include "progress_display.h"
+#include "console.h"
+#include "exr_metadata.h"
 #include "quoted_name.h"
 #include "render_output.h"
 #include "reported_errors.h"
@@ -17,6 +18,9 @@
 namespace vorn::cli {
 
 namespace {
+
+constexpr int renderFailed = 1;
+constexpr int badScene = 2;
 
 // Every stand-ins library holds the host application's base library.
 constexpr const char* standInMark = "vornBaseState";
@@ -38,7 +42,7 @@ bool loadLibraries(const RenderCommand& command, Libraries& libraries, std::ostr
         libraries.standIns.reset();
     }
     if (!libraries.standIns) {
-        err << "vornrender: " << host::printable(error) << '\n';
+        err << "error: " << host::printable(error) << '\n';
         return false;
     }
     host::Host& host = host::Host::instance();
@@ -47,94 +51,149 @@ bool loadLibraries(const RenderCommand& command, Libraries& libraries, std::ostr
     return true;
 }
 
-host::RenderedImage renderWithProgress(const scene::ExportedScene& scene, std::ostream& err) {
-    ProgressDisplay display(err, isatty(STDERR_FILENO) != 0);
-    return host::render(*scene.traced, scene.settings,
-                        [&display](size_t done, size_t total) { display.update(done, total); });
+std::string plural(size_t count, const std::string& one, const std::string& many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
 }
 
 void reportSpeed(const host::RenderedImage& image, int threads, std::ostream& out) {
     const double perSecond = image.seconds > 0.0 ? static_cast<double>(image.samples) / image.seconds : 0.0;
     out << "rendered " << image.width << " x " << image.height << " (" << image.samples << " samples) in "
-        << std::fixed << std::setprecision(3) << image.seconds << " s with " << threads
-        << " threads: " << std::setprecision(0) << perSecond << " samples/s\n";
+        << std::fixed << std::setprecision(3) << image.seconds << " s with "
+        << plural(static_cast<size_t>(threads), "thread", "threads") << ": " << std::setprecision(0)
+        << perSecond << " samples/s\n";
 }
 
-// What the loading recorded, which the echo was off for: the scene's one
-// message stays the only line of a refused scene.
-void echoRecorded(host::Host& host, std::ostream& err) {
+// The files, one line each at -v; else the EXR and the contact sheet by name, the previews counted.
+void reportFiles(const std::vector<std::string>& files, host::Verbosity verbosity, std::ostream& out) {
+    if (verbosity >= host::Verbosity::verbose) {
+        for (const std::string& file : files) {
+            out << "wrote " << file << '\n';
+        }
+        return;
+    }
+    out << "wrote " << files.front() << ", " << plural(files.size() - 2, "preview", "previews") << " and "
+        << files.back() << '\n';
+}
+
+// What the loading recorded, which the echo was not started for: the scene's
+// one message stays the only line of a refused scene.
+void echoRecorded(host::Host& host) {
     for (const host::Message& message : host.messages().all()) {
-        err << host::printable(host::echoLine(message)) << '\n';
+        host.echo().offer(message.channel, message.text);
     }
     for (const host::HostError& error : host.errors().entries()) {
-        err << host::printable(host::echoLine(error)) << '\n';
+        host.echo().offer(host::Channel::error, host::messageText(error));
     }
 }
 
 // Errors reported while rendering: a render that had any failed.
-bool reportRenderErrors(const host::ReportedErrors& before, std::ostream& err) {
-    const size_t errors = before.since(host::Host::instance()).size();
+bool reportRenderErrors(const host::ReportedErrors& before, Console& console) {
+    const size_t errors = before.count(host::Host::instance());
     if (errors > 0) {
-        err << "vornrender: the render reported " << errors << (errors == 1 ? " error\n" : " errors\n");
+        console.message("error: the render reported " + plural(errors, "error", "errors"));
     }
     return errors == 0;
 }
 
-// Runs the shader exits, then lists what the host still holds; true when that is nothing.
-bool reportLeftovers(std::ostream& out) {
+// Runs the shader exits, then lists what the host still holds (at -v also
+// when that is nothing); true when it is nothing.
+bool reportLeftovers(host::Verbosity verbosity, std::ostream& out) {
     host::Host& host = host::Host::instance();
     host.lifeCycle().finish(host.serviceState());
     const std::string blocks = host.memory().leakReport();
     const std::vector<host::PinnedItem> pinned = host.database().pinnedItems();
-    out << "memory: " << (blocks.empty() ? "every block released\n" : "blocks still held:\n" + blocks);
-    out << "pins: " << (pinned.empty() ? "none" : std::to_string(pinned.size()) + " items still pinned")
+    const bool clean = blocks.empty() && pinned.empty();
+    if (clean && verbosity < host::Verbosity::verbose) {
+        return true;
+    }
+    const char* level = clean ? "info: " : "error: ";
+    out << level
+        << "memory: " << (blocks.empty() ? "every block released\n" : "blocks still held:\n" + blocks);
+    out << level
+        << "pins: " << (pinned.empty() ? "none" : plural(pinned.size(), "item", "items") + " still pinned")
         << '\n';
     for (const host::PinnedItem& item : pinned) {
         out << "  tag " << item.tag << ": " << item.pins << " pins\n";
     }
-    return blocks.empty() && pinned.empty();
+    return clean;
+}
+
+OutputSettings outputSettings(const RenderCommand& command, const scene::ExportedScene& scene,
+                              const host::RenderedImage& image) {
+    OutputSettings settings;
+    settings.exr.halfFloatColour = command.halfFloatColour;
+    settings.exr.threads = scene.settings.threads;
+    settings.exr.metadata = exrMetadata(*scene.traced, image, scene.settings.samplesPerPixel, command.scene);
+    settings.layerChannels = scene.layerChannels;
+    return settings;
+}
+
+// Renders with the messages and the progress on one console; the summary of
+// what the echo held back follows the render.
+host::RenderedImage renderWithProgress(const scene::ExportedScene& scene, const RenderCommand& command,
+                                       Console& console, bool& clean) {
+    host::Host& host = host::Host::instance();
+    host.echo().start(command.verbosity,
+                      [&console](const std::string& line) { console.message(host::printable(line)); });
+    echoRecorded(host);
+    const host::ReportedErrors beforeRender(host);
+    const bool showProgress = command.verbosity != host::Verbosity::quiet;
+    host::RenderedImage image =
+        host::render(*scene.traced, scene.settings, [&console, showProgress](size_t done, size_t total) {
+            if (showProgress) {
+                console.progress(done, total);
+            }
+        });
+    for (const std::string& line : host.echo().summary()) {
+        console.message(host::printable(line));
+    }
+    clean = reportRenderErrors(beforeRender, console);
+    host.echo().stop();
+    return image;
 }
 
 // Writes the render's files, or none of a render that failed unless asked to.
-int writeFiles(const RenderCommand& command, const host::RenderedImage& image, bool renderClean,
-               const RenderFiles& files, std::ostream& out, std::ostream& err) {
+int writeFiles(const RenderCommand& command, const scene::ExportedScene& scene,
+               const host::RenderedImage& image, bool renderClean, const RenderFiles& files,
+               std::ostream& out, std::ostream& err) {
     if (!renderClean && !command.keepPartial) {
-        err << "vornrender: nothing was written (--keep-partial writes the images of a failed render)\n";
+        err << "error: nothing was written (--keep-partial writes the images of a failed render)\n";
         removeUnwrittenDirectory(files);
-        return 1;
+        return renderFailed;
     }
     std::string error;
-    if (!writeRenderOutput(image, files, error, err)) {
-        err << "vornrender: " << host::printable(error) << '\n';
+    if (!writeRenderOutput(image, files, outputSettings(command, scene, image), error, err)) {
+        err << "error: " << host::printable(error) << '\n';
         removeUnwrittenDirectory(files);
-        return 1;
+        return renderFailed;
     }
-    for (const std::string& file : files.paths) {
-        out << "wrote " << file << '\n';
+    if (command.verbosity != host::Verbosity::quiet) {
+        reportFiles(files.paths, command.verbosity, out);
     }
-    return renderClean ? 0 : 1;
+    return renderClean ? 0 : renderFailed;
 }
 
 // Renders and writes; running out of memory or threads ends it with nothing written.
 int renderAndWrite(const RenderCommand& command, const scene::ExportedScene& scene, const RenderFiles& files,
                    std::ostream& out, std::ostream& err) {
-    host::Host& host = host::Host::instance();
     try {
-        const host::ReportedErrors beforeRender(host);
-        const host::RenderedImage image = renderWithProgress(scene, err);
-        const bool renderClean = reportRenderErrors(beforeRender, err);
-        const int status = writeFiles(command, image, renderClean, files, out, err);
-        if (status == 0) {
+        Console console(err, isatty(STDERR_FILENO) != 0);
+        bool renderClean = true;
+        const host::RenderedImage image = renderWithProgress(scene, command, console, renderClean);
+        const int status = writeFiles(command, scene, image, renderClean, files, out, err);
+        if (status == 0 && command.verbosity != host::Verbosity::quiet) {
             reportSpeed(image, scene.settings.threads, out);
         }
         return status;
     } catch (const std::bad_alloc&) {
-        err << "vornrender: out of memory; nothing was written\n";
+        host::Host::instance().echo().stop();
+        err << "error: out of memory; nothing was written\n";
     } catch (const std::exception& failure) {
-        err << "vornrender: " << host::printable(failure.what()) << "; nothing was written\n";
+        host::Host::instance().echo().stop();
+        err << "error: " << host::printable(failure.what()) << "; nothing was written\n";
     }
     removeUnwrittenDirectory(files);
-    return 1;
+    return renderFailed;
 }
 
 // Loads, checks the output, renders and writes; the exit code, before the host's leftovers.
@@ -143,18 +202,16 @@ int renderScene(const RenderCommand& command, std::ostream& out, std::ostream& e
     scene::ExportedScene scene;
     std::string error;
     if (!scene::loadScene(command.scene, {command.threads, command.samplesPerPixel}, host, scene, error)) {
-        err << "vornrender: " << host::printable(error) << '\n';
-        return 2;
+        err << "error: " << host::printable(error) << '\n';
+        return badScene;
     }
     const std::string stem = std::filesystem::path(command.scene).stem().string();
     RenderFiles files = renderOutputFiles(command.output, stem, host::bufferNames(*scene.traced));
     if (!prepareRenderOutput(files, error)) {
-        err << "vornrender: " << host::printable(error) << '\n';
+        err << "error: " << host::printable(error) << '\n';
         removeUnwrittenDirectory(files);
-        return 1;
+        return renderFailed;
     }
-    echoRecorded(host, err);
-    host.setEcho(true);
     return renderAndWrite(command, scene, files, out, err);
 }
 
@@ -163,11 +220,11 @@ int renderSceneSafely(const RenderCommand& command, std::ostream& out, std::ostr
     try {
         return renderScene(command, out, err);
     } catch (const std::bad_alloc&) {
-        err << "vornrender: out of memory while loading the scene\n";
+        err << "error: out of memory while loading the scene\n";
     } catch (const std::exception& failure) {
-        err << "vornrender: " << host::printable(failure.what()) << '\n';
+        err << "error: " << host::printable(failure.what()) << '\n';
     }
-    return 1;
+    return renderFailed;
 }
 
 } // namespace
@@ -175,12 +232,12 @@ int renderSceneSafely(const RenderCommand& command, std::ostream& out, std::ostr
 int runRenderCommand(const RenderCommand& command, std::ostream& out, std::ostream& err) {
     Libraries libraries;
     if (!loadLibraries(command, libraries, err)) {
-        return 1;
+        return renderFailed;
     }
     const int status = renderSceneSafely(command, out, err);
-    const bool clean = reportLeftovers(out);
+    const bool clean = reportLeftovers(command.verbosity, out);
     host::Host::instance().reset();
-    return status != 0 ? status : clean ? 0 : 1;
+    return status != 0 ? status : clean ? 0 : renderFailed;
 }
 
 } // namespace vorn::cli

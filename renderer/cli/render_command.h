@@ -1,8 +1,10 @@
 // vornrender SCENE.json -o OUTDIR: loads the shader library and the stand-ins,
 // reads and exports the scene, renders it with progress, writes the images,
 // then reports the time, the samples per second and what the host still holds
-// (memory blocks and pins, which must be none).
+// (memory blocks and pins, which must be none: listed when any are, or at -v).
 #pragma once
+
+#include "message_echo.h"
 
 #include <iosfwd>
 #include <optional>
@@ -13,11 +15,13 @@ namespace vorn::cli {
 struct RenderCommand {
     std::string scene;
     std::string output;
-    std::string library;  // the shader library
-    std::string standIns; // the stand-ins for other libraries' shaders
-    std::optional<int> threads;
+    std::string library;        // the shader library
+    std::string standIns;       // the stand-ins for other libraries' shaders
+    std::optional<int> threads; // 0: every core
     std::optional<int> samplesPerPixel;
-    bool keepPartial = false; // write the images of a render that reported errors
+    bool halfFloatColour = false; // the EXR's colour layers as 16-bit floats
+    bool keepPartial = false;     // write the images of a render that reported errors
+    host::Verbosity verbosity = host::Verbosity::normal;
 };
 
 // Exit codes: 0 rendered and clean; 1 the libraries cannot be loaded, the

@@ -25,11 +25,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<output::ImageLayer> layersOf(const host::RenderedImage& image) {
+std::vector<output::ImageLayer> layersOf(const host::RenderedImage& image, const OutputSettings& settings) {
     std::vector<output::ImageLayer> layers;
     for (const host::RenderedBuffer& buffer : image.buffers) {
-        layers.push_back(
-            {buffer.name, image.width, image.height, buffer.rgba, buffer.labels, buffer.holdsLabels});
+        output::ImageLayer layer{buffer.name, image.width,   image.height,
+                                 buffer.rgba, buffer.labels, buffer.holdsLabels};
+        const auto channels = settings.layerChannels.find(buffer.name);
+        if (channels != settings.layerChannels.end()) {
+            layer.channels = channels->second;
+        }
+        layer.mainImage = layers.empty();
+        layers.push_back(std::move(layer));
     }
     return layers;
 }
@@ -37,8 +43,8 @@ std::vector<output::ImageLayer> layersOf(const host::RenderedImage& image) {
 // Every file under its temporary name, all written in parallel: the EXR, a
 // preview per layer, the contact sheet. The first failure in that order is reported.
 bool writeTemporaries(const host::RenderedImage& image, const std::vector<std::string>& temporaries,
-                      std::string& error) {
-    const std::vector<output::ImageLayer> layers = layersOf(image);
+                      const OutputSettings& settings, std::string& error) {
+    const std::vector<output::ImageLayer> layers = layersOf(image, settings);
     if (temporaries.size() != layers.size() + 2) {
         error = "the render has other layers than its files were named for";
         return false;
@@ -46,7 +52,8 @@ bool writeTemporaries(const host::RenderedImage& image, const std::vector<std::s
     std::vector<std::string> errors(temporaries.size());
     std::vector<char> written(temporaries.size(), 0);
     std::vector<std::function<void()>> jobs;
-    jobs.emplace_back([&] { written[0] = output::writeMultiLayerExr(temporaries[0], layers, errors[0]); });
+    jobs.emplace_back(
+        [&] { written[0] = output::writeMultiLayerExr(temporaries[0], layers, settings.exr, errors[0]); });
     for (size_t k = 1; k <= layers.size(); ++k) {
         jobs.emplace_back([&, k] {
             written[k] = output::writePng(temporaries[k], output::previewOf(layers[k - 1]), errors[k]);
@@ -56,7 +63,7 @@ bool writeTemporaries(const host::RenderedImage& image, const std::vector<std::s
     jobs.emplace_back([&, sheet] {
         written[sheet] = output::writePng(temporaries[sheet], output::contactSheet(layers), errors[sheet]);
     });
-    runInParallel(jobs);
+    runInParallel(jobs, settings.exr.threads);
     for (size_t k = 0; k < temporaries.size(); ++k) {
         if (written[k] == 0) {
             error = errors[k];
@@ -68,10 +75,10 @@ bool writeTemporaries(const host::RenderedImage& image, const std::vector<std::s
 
 // Writes every temporary; a failure, thrown or told, leaves none.
 bool writeAllTemporaries(const host::RenderedImage& image, const std::vector<std::string>& temporaries,
-                         std::string& error) {
+                         const OutputSettings& settings, std::string& error) {
     bool written = false;
     try {
-        written = writeTemporaries(image, temporaries, error);
+        written = writeTemporaries(image, temporaries, settings, error);
     } catch (const std::bad_alloc&) {
         error = "out of memory while writing the images";
     } catch (const std::exception& failure) {
@@ -118,7 +125,7 @@ void warnOfEarlierPreviews(const std::string& directory, const std::string& stem
         const bool preview =
             name.compare(0, prefix.size(), prefix) == 0 && entry->path().extension() == ".png";
         if (preview && std::find(files.begin(), files.end(), path) == files.end()) {
-            err << "vornrender: warning: " << path
+            err << "warning: " << path
                 << " is left from an earlier render of this scene; this render has no such frame buffer\n";
         }
     }
@@ -170,12 +177,12 @@ void removeUnwrittenDirectory(const RenderFiles& files) {
     }
 }
 
-bool writeRenderOutput(const host::RenderedImage& image, const RenderFiles& files, std::string& error,
-                       std::ostream& err) {
+bool writeRenderOutput(const host::RenderedImage& image, const RenderFiles& files,
+                       const OutputSettings& settings, std::string& error, std::ostream& err) {
     removeStaleTemporaries(files.directory, files.stem);
     std::vector<std::string> temporaries;
     if (!createTemporaries(files.paths, temporaries, error) ||
-        !writeAllTemporaries(image, temporaries, error) ||
+        !writeAllTemporaries(image, temporaries, settings, error) ||
         !renameIntoPlace(files.directory, temporaries, files.paths, error)) {
         return false;
     }

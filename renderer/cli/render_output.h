@@ -5,9 +5,11 @@
 // of them are written, so a failed run leaves none behind.
 #pragma once
 
+#include "exr_writer.h"
 #include "render_loop.h"
 
 #include <iosfwd>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,10 +34,17 @@ bool prepareRenderOutput(RenderFiles& files, std::string& error);
 // Removes the directory prepareRenderOutput made when nothing was written into it.
 void removeUnwrittenDirectory(const RenderFiles& files);
 
+struct OutputSettings {
+    output::ExrOptions exr; // its threads also write the previews
+    std::map<std::string, std::string>
+        layerChannels; // per layer the channels of output::ImageLayer, "RGBA" when none
+};
+
 // Writes the files; false with a message in `error` (and no file written)
-// when one cannot be written. Previews an earlier render of the scene left,
-// which this one does not write, are named on `err`.
-bool writeRenderOutput(const host::RenderedImage& image, const RenderFiles& files, std::string& error,
-                       std::ostream& err);
+// when one cannot be written. The first layer is the EXR file's main image.
+// Previews an earlier render of the scene left, which this one does not
+// write, are named on `err`.
+bool writeRenderOutput(const host::RenderedImage& image, const RenderFiles& files,
+                       const OutputSettings& settings, std::string& error, std::ostream& err);
 
 } // namespace vorn::cli

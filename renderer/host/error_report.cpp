@@ -1,9 +1,5 @@
 #include "error_report.h"
 
-#include "quoted_name.h"
-
-#include <cstdio>
-
 namespace vorn::host {
 
 const char* misuseName(Misuse kind) {
@@ -24,39 +20,46 @@ const char* misuseName(Misuse kind) {
     return "misuse";
 }
 
+std::string messageText(const HostError& error) {
+    return std::string(misuseName(error.kind)) + ": " + error.text;
+}
+
 std::string echoLine(const HostError& error) {
-    return std::string("host error (") + misuseName(error.kind) + "): " + error.text;
+    return "error: " + messageText(error);
 }
 
 void ErrorReport::report(Misuse kind, std::string text) {
-    reported_.fetch_add(1, std::memory_order_relaxed);
+    HostError error{kind, std::move(text)};
+    echo_.offer(Channel::error, messageText(error));
     std::lock_guard<std::mutex> lock(mutex_);
-    entries_.push_back({kind, std::move(text)});
-    if (echo_) {
-        std::fprintf(stderr, "%s\n", printable(echoLine(entries_.back())).c_str());
-    }
+    entries_.add(std::move(error));
 }
 
 std::vector<HostError> ErrorReport::entries() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return entries_;
+    return entries_.kept();
+}
+
+std::vector<HostError> ErrorReport::since(size_t count) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return entries_.keptSince(count);
+}
+
+size_t ErrorReport::total() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return entries_.total();
 }
 
 std::vector<HostError> ErrorReport::take() {
     std::lock_guard<std::mutex> lock(mutex_);
-    std::vector<HostError> taken;
-    taken.swap(entries_);
+    std::vector<HostError> taken = entries_.kept();
+    entries_.clear();
     return taken;
 }
 
 void ErrorReport::clear() {
     std::lock_guard<std::mutex> lock(mutex_);
     entries_.clear();
-}
-
-void ErrorReport::setEcho(bool echo) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    echo_ = echo;
 }
 
 } // namespace vorn::host

@@ -3,9 +3,10 @@
 // instead of crashing, so that tests can assert on it.
 #pragma once
 
+#include "bounded_log.h"
 #include "host_api.h"
+#include "message_echo.h"
 
-#include <atomic>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -28,25 +29,33 @@ struct HostError {
     std::string text;
 };
 
-// The error as the echo prints it: "host error (KIND): TEXT".
+// The error's text on the error channel: "KIND: TEXT".
+VORN_HOST_API std::string messageText(const HostError& error);
+// The error as the echo prints it: "error: KIND: TEXT".
 VORN_HOST_API std::string echoLine(const HostError& error);
 
+// Keeps the newest errors (a bounded number, every one counted) and offers
+// each to the echo on the error channel.
 class VORN_HOST_API ErrorReport {
   public:
+    static constexpr size_t keptErrors = 10000;
+
+    explicit ErrorReport(MessageEcho& echo) : echo_(echo) {}
+
     void report(Misuse kind, std::string text);
     std::vector<HostError> entries() const;
-    // Returns the entries and forgets them.
+    // The kept entries among those reported after the first `count`.
+    std::vector<HostError> since(size_t count) const;
+    // Every error reported since the last clear, kept or not.
+    size_t total() const;
+    // Returns the kept entries and forgets every one.
     std::vector<HostError> take();
     void clear();
-    void setEcho(bool echo);
-    // Errors reported since the report was made (take and clear keep the count).
-    size_t reportedCount() const { return reported_.load(std::memory_order_relaxed); }
 
   private:
-    std::atomic<size_t> reported_{0};
+    MessageEcho& echo_;
     mutable std::mutex mutex_;
-    std::vector<HostError> entries_;
-    bool echo_ = false;
+    BoundedLog<HostError> entries_{keptErrors};
 };
 
 } // namespace vorn::host

@@ -57,11 +57,6 @@ void Host::setServices(RendererServices* doubles) {
     services_.store(doubles != nullptr ? doubles : &ownServices_, std::memory_order_release);
 }
 
-void Host::setEcho(bool echo) {
-    messages_.setEcho(echo);
-    errors_.setEcho(echo);
-}
-
 miRenderContext* Host::createRenderContext() {
     std::lock_guard<std::mutex> lock(contextsMutex_);
     contexts_.push_back(std::make_unique<miRenderContext>());

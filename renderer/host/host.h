@@ -35,8 +35,8 @@ class VORN_HOST_API Host {
     // Binds the shaders to this library. Changing the library first runs the due
     // exits of the old one's shaders and forgets their instances.
     void setLibrary(const ShaderLibrary* library);
-    // Echo messages and host errors to stderr (the CLI turns this on).
-    void setEcho(bool echo);
+    // What of the messages and host errors is shown as they come (the CLI starts it).
+    MessageEcho& echo() { return echo_; }
 
     ErrorReport& errors() { return errors_; }
     Database& database() { return database_; }
@@ -69,8 +69,9 @@ class VORN_HOST_API Host {
     Host();
     void prepareServiceState();
 
-    ErrorReport errors_;
-    MessageLog messages_;
+    MessageEcho echo_;
+    ErrorReport errors_{echo_};
+    MessageLog messages_{echo_};
     Database database_{errors_};
     MemoryManager memory_{errors_};
     FrameBufferSets frameBuffers_{database_};

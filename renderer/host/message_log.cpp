@@ -1,40 +1,18 @@
 #include "message_log.h"
 
-#include "quoted_name.h"
-
 #include <cstdio>
 
 namespace vorn::host {
-
-const char* channelName(Channel channel) {
-    switch (channel) {
-    case Channel::info:
-        return "info";
-    case Channel::warning:
-        return "warning";
-    case Channel::error:
-        return "error";
-    case Channel::debug:
-        return "debug";
-    case Channel::fatal:
-        return "fatal";
-    }
-    return "message";
-}
 
 std::string echoLine(const Message& message) {
     return std::string(channelName(message.channel)) + ": " + message.text;
 }
 
 void MessageLog::record(Channel channel, std::string text) {
-    if (channel == Channel::error || channel == Channel::fatal) {
-        errorsRecorded_.fetch_add(1, std::memory_order_relaxed);
-    }
+    echo_.offer(channel, text);
     std::lock_guard<std::mutex> lock(mutex_);
-    messages_.push_back({channel, std::move(text)});
-    if (echo_) {
-        std::fprintf(stderr, "%s\n", printable(echoLine(messages_.back())).c_str());
-    }
+    ++counts_[static_cast<size_t>(channel)];
+    messages_.add({channel, std::move(text)});
 }
 
 void MessageLog::recordFormatted(Channel channel, const char* format, va_list arguments) {
@@ -58,13 +36,17 @@ void MessageLog::recordFormatted(Channel channel, const char* format, va_list ar
 
 std::vector<Message> MessageLog::all() const {
     std::lock_guard<std::mutex> lock(mutex_);
-    return messages_;
+    return messages_.kept();
+}
+
+std::vector<Message> MessageLog::since(size_t count) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return messages_.keptSince(count);
 }
 
 std::vector<std::string> MessageLog::texts(Channel channel) const {
-    std::lock_guard<std::mutex> lock(mutex_);
     std::vector<std::string> texts;
-    for (const Message& message : messages_) {
+    for (const Message& message : all()) {
         if (message.channel == channel) {
             texts.push_back(message.text);
         }
@@ -72,14 +54,20 @@ std::vector<std::string> MessageLog::texts(Channel channel) const {
     return texts;
 }
 
+size_t MessageLog::total() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return messages_.total();
+}
+
+size_t MessageLog::count(Channel channel) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return counts_[static_cast<size_t>(channel)];
+}
+
 void MessageLog::clear() {
     std::lock_guard<std::mutex> lock(mutex_);
     messages_.clear();
-}
-
-void MessageLog::setEcho(bool echo) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    echo_ = echo;
+    counts_ = {};
 }
 
 } // namespace vorn::host

@@ -1,20 +1,19 @@
-// The renderer's message channels. Every message the library sends is kept with
-// its exact text; the CLI also echoes them to stderr with the channel name.
+// The renderer's message channels. The newest messages are kept with their
+// exact text (a bounded number of them, every one counted); each is offered
+// to the echo, which shows what a person should see.
 #pragma once
 
+#include "bounded_log.h"
 #include "host_api.h"
+#include "message_echo.h"
 
-#include <atomic>
+#include <array>
 #include <cstdarg>
 #include <mutex>
 #include <string>
 #include <vector>
 
 namespace vorn::host {
-
-enum class Channel { info, warning, error, debug, fatal };
-
-VORN_HOST_API const char* channelName(Channel channel);
 
 struct Message {
     Channel channel;
@@ -26,21 +25,28 @@ VORN_HOST_API std::string echoLine(const Message& message);
 
 class VORN_HOST_API MessageLog {
   public:
+    static constexpr size_t keptMessages = 10000;
+
+    explicit MessageLog(MessageEcho& echo) : echo_(echo) {}
+
     void record(Channel channel, std::string text);
     // Formats with the host's own vsnprintf, at any length.
     void recordFormatted(Channel channel, const char* format, va_list arguments);
+    // The kept messages, oldest first.
     std::vector<Message> all() const;
+    // The kept messages among those recorded after the first `count`.
+    std::vector<Message> since(size_t count) const;
     std::vector<std::string> texts(Channel channel) const;
+    // Every message recorded since the last clear, kept or not; and those of one channel.
+    size_t total() const;
+    size_t count(Channel channel) const;
     void clear();
-    void setEcho(bool echo);
-    // Error and fatal messages recorded since the log was made (clear keeps the count).
-    size_t errorsRecorded() const { return errorsRecorded_.load(std::memory_order_relaxed); }
 
   private:
-    std::atomic<size_t> errorsRecorded_{0};
+    MessageEcho& echo_;
     mutable std::mutex mutex_;
-    std::vector<Message> messages_;
-    bool echo_ = false;
+    BoundedLog<Message> messages_{keptMessages};
+    std::array<size_t, 5> counts_{};
 };
 
 } // namespace vorn::host

@@ -3,23 +3,29 @@
 namespace vorn::host {
 
 ReportedErrors::ReportedErrors(Host& host)
-    : counted_(host.errors().reportedCount() + host.messages().errorsRecorded()),
-      hostErrors_(host.errors().entries().size()), messages_(host.messages().all().size()) {}
+    : hostErrors_(host.errors().total()), messages_(host.messages().total()),
+      errorMessages_(errorMessages(host)) {}
+
+size_t ReportedErrors::errorMessages(Host& host) {
+    return host.messages().count(Channel::error) + host.messages().count(Channel::fatal);
+}
+
+size_t ReportedErrors::count(Host& host) const {
+    return host.errors().total() - hostErrors_ + errorMessages(host) - errorMessages_;
+}
 
 bool ReportedErrors::anySince(Host& host) const {
-    return host.errors().reportedCount() + host.messages().errorsRecorded() != counted_;
+    return count(host) != 0;
 }
 
 std::vector<std::string> ReportedErrors::since(Host& host) const {
     std::vector<std::string> lines;
-    const std::vector<HostError> errors = host.errors().entries();
-    for (size_t k = hostErrors_; k < errors.size(); ++k) {
-        lines.push_back(echoLine(errors[k]));
+    for (const HostError& error : host.errors().since(hostErrors_)) {
+        lines.push_back(echoLine(error));
     }
-    const std::vector<Message> messages = host.messages().all();
-    for (size_t k = messages_; k < messages.size(); ++k) {
-        if (messages[k].channel == Channel::error || messages[k].channel == Channel::fatal) {
-            lines.push_back(echoLine(messages[k]));
+    for (const Message& message : host.messages().since(messages_)) {
+        if (message.channel == Channel::error || message.channel == Channel::fatal) {
+            lines.push_back(echoLine(message));
         }
     }
     return lines;

@@ -16,16 +16,19 @@ class VORN_HOST_API ReportedErrors {
     // Counts from what the host holds now.
     explicit ReportedErrors(Host& host);
 
-    // The errors reported since, as the echo prints them, oldest first.
+    // How many were reported since, kept or not.
+    size_t count(Host& host) const;
+    // The kept ones reported since, as the echo prints them, oldest first.
     std::vector<std::string> since(Host& host) const;
-
-    // Whether any was reported since; cheap enough to ask for every pixel.
+    // Whether any was reported since.
     bool anySince(Host& host) const;
 
   private:
-    size_t counted_;
+    static size_t errorMessages(Host& host);
+
     size_t hostErrors_;
     size_t messages_;
+    size_t errorMessages_;
 };
 
 } // namespace vorn::host

@@ -1,5 +1,5 @@
-// A 5 x 7 pixel font for the labels of the contact sheet (upper-case letters,
-// digits and a little punctuation; lower case is drawn as upper case).
+// A 5 x 7 pixel font for the labels of the contact sheet (letters of both
+// cases, digits and a little punctuation).
 #pragma once
 
 #include "png_writer.h"

@@ -12,11 +12,13 @@ namespace vorn::output {
 
 namespace {
 
+// The sRGB transfer curve: linear near black, a 1 / 2.4 power above.
 uint8_t displayValue(float linear) {
     if (!(linear > 0.0f)) {
         return 0; // negative and NaN values show black
     }
-    const float encoded = std::pow(std::min(linear, 1.0f), 1.0f / 2.2f);
+    const float l = std::min(linear, 1.0f);
+    const float encoded = l <= 0.0031308f ? 12.92f * l : 1.055f * std::pow(l, 1.0f / 2.4f) - 0.055f;
     return static_cast<uint8_t>(std::lround(encoded * 255.0f));
 }
 

@@ -19,7 +19,7 @@ struct RgbPicture {
     const uint8_t* pixel(int x, int y) const { return &rgb[(static_cast<size_t>(y) * width + x) * 3]; }
 };
 
-// The layer's colour clamped to [0, 1] and gamma-encoded for display; a label
+// The layer's colour clamped to [0, 1] and encoded with the sRGB curve; a label
 // layer in its false colours (label_colours.h).
 RgbPicture previewOf(const ImageLayer& layer);
 

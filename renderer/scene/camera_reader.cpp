@@ -168,6 +168,13 @@ bool orthographic(const std::optional<JsonNode>& node) {
     return projection == "orthographic";
 }
 
+bool isFrameBufferOf(const CameraSpec& camera, const std::string& name) {
+    const bool ofPass = std::any_of(camera.passes.begin(), camera.passes.end(),
+                                    [&](const PassSpec& pass) { return pass.frameBuffer == name; });
+    return ofPass || std::find(camera.nonMaterialPasses.begin(), camera.nonMaterialPasses.end(), name) !=
+                         camera.nonMaterialPasses.end();
+}
+
 // Each must name a frame buffer of a pass or a non-material pass, once.
 std::vector<std::string> readLabelFrameBuffers(const std::optional<JsonNode>& node,
                                                const CameraSpec& camera) {
@@ -177,12 +184,7 @@ std::vector<std::string> readLabelFrameBuffers(const std::optional<JsonNode>& no
     }
     for (const JsonNode& element : node->elements()) {
         const std::string name = element.name();
-        const bool ofPass = std::any_of(camera.passes.begin(), camera.passes.end(),
-                                        [&](const PassSpec& pass) { return pass.frameBuffer == name; });
-        const bool ofNonMaterialPass =
-            std::find(camera.nonMaterialPasses.begin(), camera.nonMaterialPasses.end(), name) !=
-            camera.nonMaterialPasses.end();
-        if (!ofPass && !ofNonMaterialPass) {
+        if (!isFrameBufferOf(camera, name)) {
             element.fail("\"" + name + "\" is no frame buffer of the camera's passes");
         }
         if (std::find(labels.begin(), labels.end(), name) != labels.end()) {
@@ -193,12 +195,41 @@ std::vector<std::string> readLabelFrameBuffers(const std::optional<JsonNode>& no
     return labels;
 }
 
+// Per frame buffer (not a label one) the channels of its layer in the EXR file.
+std::map<std::string, std::string> readLayerChannels(const std::optional<JsonNode>& node,
+                                                     const CameraSpec& camera) {
+    std::map<std::string, std::string> channels;
+    if (!node) {
+        return channels;
+    }
+    if (!node->value().is_object()) {
+        node->fail("expected an object of frame-buffer names and channels");
+    }
+    for (const auto& member : node->value().items()) {
+        const JsonNode value(member.value(), node->path() + "/" + member.key());
+        const std::string letters = value.string();
+        if (letters != "RGBA" && letters != "XYZ" && letters != "Y" && letters != "Z") {
+            value.fail("the channels are \"RGBA\", \"XYZ\", \"Y\" or \"Z\", not \"" + letters + "\"");
+        }
+        if (!isFrameBufferOf(camera, member.key())) {
+            value.fail("\"" + member.key() + "\" is no frame buffer of the camera's passes");
+        }
+        if (std::find(camera.labelFrameBuffers.begin(), camera.labelFrameBuffers.end(), member.key()) !=
+            camera.labelFrameBuffers.end()) {
+            value.fail("\"" + member.key() +
+                       "\" is a label frame buffer, whose layer is its one label channel");
+        }
+        channels[member.key()] = letters;
+    }
+    return channels;
+}
+
 } // namespace
 
 CameraSpec readCamera(const JsonNode& node, const SceneNames& names) {
     node.allowOnly({"resolution", "projection", "focal", "aperture", "aspect", "clip", "transform",
                     "motionTransform", "environment", "lens", "volume", "frameBuffers", "nonMaterialPasses",
-                    "labelFrameBuffers"});
+                    "labelFrameBuffers", "layerChannels"});
     CameraSpec camera;
     readResolution(node.require("resolution"), camera);
     camera.orthographic = orthographic(node.find("projection"));
@@ -220,6 +251,7 @@ CameraSpec readCamera(const JsonNode& node, const SceneNames& names) {
     }
     checkFileNames(frameBufferNameNodes(node));
     camera.labelFrameBuffers = readLabelFrameBuffers(node.find("labelFrameBuffers"), camera);
+    camera.layerChannels = readLayerChannels(node.find("layerChannels"), camera);
     return camera;
 }
 

@@ -71,7 +71,8 @@ struct CameraSpec {
     std::string volume; // the volume shader of eye rays, handed on to the rays that follow them
     std::vector<PassSpec> passes;
     std::vector<std::string> nonMaterialPasses;
-    std::vector<std::string> labelFrameBuffers; // frame buffers holding integer labels
+    std::vector<std::string> labelFrameBuffers;       // frame buffers holding integer labels
+    std::map<std::string, std::string> layerChannels; // per frame buffer its EXR channels: "XYZ", "Y", "Z"
 };
 
 // One element of a user-data chain: its words, the magic first.

@@ -55,7 +55,7 @@ class SceneExporter {
         traced_->setCamera(cameraInstance_);
         traced_->build();
         setSceneBox();
-        return {std::move(traced_), renderSettings()};
+        return {std::move(traced_), renderSettings(), scene_.camera.layerChannels};
     }
 
   private:

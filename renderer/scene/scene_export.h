@@ -10,13 +10,16 @@
 #include "scene_description.h"
 #include "traced_scene.h"
 
+#include <map>
 #include <memory>
+#include <string>
 
 namespace vorn::scene {
 
 struct ExportedScene {
     std::unique_ptr<host::TracedScene> traced;
     host::RenderSettings settings;
+    std::map<std::string, std::string> layerChannels; // the camera's, per frame buffer
 };
 
 // The library (and the stand-ins) must be bound to the host already.

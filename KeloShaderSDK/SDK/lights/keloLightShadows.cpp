@@ -1,8 +1,8 @@
 #include "lights/keloLightShadows.h"
 
-#include "foundation/keloCountLimits.h"
 #include "foundation/keloParameters.h"
 #include "kelo/keloLightLoop.h"
+#include "services/keloReportedCount.h"
 #include "vorn/mi_shader_api.h"
 
 #include <algorithm>
@@ -35,7 +35,8 @@ miUint rayTracedShadowRays(miState* state, const VornBaseState& base, const Ligh
         !state->options->trace) {
         return 0;
     }
-    const miInteger rays = boundedCount(readParameter(state, *shadow.shadowRays), mostShadowRays);
+    const miInteger rays =
+        reportedBoundedCount(state, shadowRaysLimit, readParameter(state, *shadow.shadowRays));
     if (rays <= 0) {
         return 0;
     }

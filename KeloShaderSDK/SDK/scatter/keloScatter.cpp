@@ -1,17 +1,15 @@
 #include "kelo/keloScatter.h"
 
-#include "foundation/keloCountLimits.h"
 #include "foundation/keloParameters.h"
 #include "scatter/keloScatterCache.h"
 #include "scatter/keloScatterCells.h"
 #include "scatter/keloScatterLighting.h"
+#include "services/keloReportedCount.h"
 
 #include <cmath>
 
 namespace {
 
-using kelo::boundedCount;
-using kelo::mostScatterDensity;
 using kelo::readParameterOr;
 
 constexpr miScalar weightCut = 1e-5f;
@@ -114,7 +112,8 @@ void compute_scatter(miColor* result, const miColor* scatterColor, const miScala
     if (!(radius > 0.0f)) {
         return;
     }
-    const miInteger density = boundedCount(readParameterOr(state, scatterDensity, 0), mostScatterDensity);
+    const miInteger density = kelo::reportedBoundedCount(state, kelo::scatterDensityLimit,
+                                                         readParameterOr(state, scatterDensity, 0));
     if (isScatterOff(state, density, readParameterOr(state, scatterLimit, 0))) {
         return;
     }

@@ -9,6 +9,7 @@
 #include "frameBuffers/keloBeautyPasses.h"
 #include "frameBuffers/keloFrameBufferLevels.h"
 #include "kelo/keloVornState.h"
+#include "services/keloReportedCount.h"
 #include "shading/keloEnvironmentLookup.h"
 #include "shading/keloRaySampling.h"
 #include "shading/keloSecondaryRayColor.h"
@@ -150,7 +151,9 @@ void compute_reflection(miColor* result, float weight, const miColor* specularCo
     const kelo::BlurCone cone =
         kelo::blurCone(state, kelo::readParameterOr(state, reflectionBlur, 0.0f),
                        kelo::readParameterOr(state, reflectionBlurLimit, 0), base->reflectionBlurDepthLimit);
-    const int samples = kelo::sampleCount(cone, kelo::readParameterOr(state, reflectionRays, 1), m, *base);
+    const miInteger rays = kelo::reportedBoundedCount(state, kelo::reflectionRaysLimit,
+                                                      kelo::readParameterOr(state, reflectionRays, 1));
+    const int samples = kelo::sampleCount(cone, rays, m, *base);
     kelo::scaleRgb(base->rayWeight, 1.0f / static_cast<miScalar>(samples));
     std::optional<SavedAccumulators> savedAccumulators;
     if (traceRays) {

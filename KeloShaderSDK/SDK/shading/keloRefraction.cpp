@@ -8,6 +8,7 @@
 #include "frameBuffers/keloBeautyPasses.h"
 #include "frameBuffers/keloFrameBufferLevels.h"
 #include "kelo/keloVornState.h"
+#include "services/keloReportedCount.h"
 #include "shading/keloEnvironmentLookup.h"
 #include "shading/keloRaySampling.h"
 #include "shading/keloSecondaryRayColor.h"
@@ -212,8 +213,9 @@ void compute_refraction(miColor* result, miColor* resultTransparency, const int*
     settings.cone =
         kelo::blurCone(state, kelo::readParameterOr(state, refractionBlur, 0.0f),
                        kelo::readParameterOr(state, refractionBlurLimit, 0), base->refractionBlurDepthLimit);
-    settings.samples =
-        kelo::sampleCount(settings.cone, kelo::readParameterOr(state, refractionRays, 1), m, *base);
+    const miInteger rays = kelo::reportedBoundedCount(state, kelo::refractionRaysLimit,
+                                                      kelo::readParameterOr(state, refractionRays, 1));
+    settings.samples = kelo::sampleCount(settings.cone, rays, m, *base);
     kelo::scaleRgb(base->rayWeight, 1.0f / static_cast<miScalar>(settings.samples));
 
     const miScalar farIndex = farSideIndex(index, settings.thickness, dotND, state->iorIn);

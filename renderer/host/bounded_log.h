@@ -1,0 +1,45 @@
+// A log that keeps only its newest entries: a render that reports millions of
+// messages holds a bounded amount of them, while the count of every entry
+// ever added stays exact.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <vector>
+
+namespace vorn::host {
+
+template <typename Entry> class BoundedLog {
+  public:
+    explicit BoundedLog(size_t capacity) : capacity_(capacity) {}
+
+    void add(Entry entry) {
+        if (kept_.size() == capacity_) {
+            kept_.pop_front();
+        }
+        kept_.push_back(std::move(entry));
+        ++total_;
+    }
+    // Every entry added since the last clear, kept or not.
+    size_t total() const { return total_; }
+    std::vector<Entry> kept() const { return {kept_.begin(), kept_.end()}; }
+    // The kept entries among those added after the first `count`.
+    std::vector<Entry> keptSince(size_t count) const {
+        const size_t first = total_ - kept_.size();
+        const size_t skip = count > first ? count - first : 0;
+        return skip >= kept_.size()
+                   ? std::vector<Entry>{}
+                   : std::vector<Entry>(kept_.begin() + static_cast<long>(skip), kept_.end());
+    }
+    void clear() {
+        kept_.clear();
+        total_ = 0;
+    }
+
+  private:
+    size_t capacity_;
+    std::deque<Entry> kept_;
+    size_t total_ = 0;
+};
+
+} // namespace vorn::host
