@@ -2,7 +2,8 @@
 // shadowed point light through the stand-in renderer's own light sampling: the
 // time to build the cache (scatter the surface and light every cell) and the
 // cost of one lookup once it is built, each with one and with eight threads;
-// and, for comparison, the cost of one light sample with its shadow ray.
+// and, for comparison, the cost of one light sample with its shadow ray. The
+// CPU column is the whole process's.
 #include "bench_setup.h"
 #include "host.h"
 #include "kelo/keloScatter.h"
@@ -193,12 +194,14 @@ BENCHMARK(buildScatterCache)
     ->Arg(1)
     ->Arg(8)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(lookUpScatterCache)
     ->ArgName("threads")
     ->Arg(1)
     ->Arg(8)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
     ->UseRealTime();
 BENCHMARK(sampleOneLight)->Unit(benchmark::kMicrosecond);
 

@@ -1,9 +1,14 @@
 // The host's memory manager: zeroed tagged blocks, reallocation, block pools,
 // the leak report the fixture fails on, and misuse reported instead of crashing.
 #include "host_test.h"
+#include "pointer_set.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <random>
+#include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -75,6 +80,109 @@ TEST_F(HostMemoryTest, PoolsServeThreadsAndADeletedPoolFreesItsLiveBlocks) {
     mi_mem_blkfrelease(pool, fast);
     mi_mem_blkdelete(pool);
     EXPECT_TRUE(host().memory().liveBlocks().empty());
+}
+
+TEST_F(HostMemoryTest, TheLeakReportCountsBlocksOfEveryThreadAndReleaseWorksAcrossThreads) {
+    std::vector<std::vector<void*>> kept(8);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&kept, t] {
+            for (int i = 0; i < 100; ++i) {
+                void* block = mi_mem_int_allocate("c.cpp", t, 16);
+                if (i % 4 == 0) {
+                    kept[t].push_back(block);
+                } else {
+                    mi_mem_int_release("c.cpp", 0, block);
+                }
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(host().memory().liveBlocks().size(), 200u);
+    for (int t = 0; t < 8; ++t) {
+        for (size_t i = 0; i < kept[t].size(); ++i) {
+            if (i % 5 != 0) {
+                mi_mem_int_release("c.cpp", 1, kept[t][i]);
+            }
+        }
+    }
+    std::string expected;
+    for (int t = 0; t < 8; ++t) {
+        for (int i = 0; i < 5; ++i) {
+            expected += "c.cpp:" + std::to_string(t) + ": 16 bytes\n";
+        }
+    }
+    std::string report = host().memory().leakReport();
+    std::vector<std::string> lines;
+    for (size_t start = 0, end; (end = report.find('\n', start)) != std::string::npos; start = end + 1) {
+        lines.push_back(report.substr(start, end - start + 1));
+    }
+    std::sort(lines.begin(), lines.end());
+    std::string sorted;
+    for (const std::string& line : lines) {
+        sorted += line;
+    }
+    EXPECT_EQ(sorted, expected);
+    for (int t = 0; t < 8; ++t) {
+        for (size_t i = 0; i < kept[t].size(); i += 5) {
+            mi_mem_int_release("c.cpp", 2, kept[t][i]);
+        }
+    }
+    EXPECT_EQ(host().memory().leakReport(), "");
+    EXPECT_TRUE(takeHostErrors().empty());
+}
+
+TEST_F(HostMemoryTest, APoolDeletedWhileAnotherThreadUsesItIsReportedNotCrashed) {
+    miMemblk pool = mi_mem_int_blkcreate("d.cpp", 1, 64);
+    std::atomic<bool> started{false};
+    std::atomic<int> refused{0};
+    std::thread user([&] {
+        for (int i = 0; i < 100000000 && refused == 0; ++i) {
+            void* block = mi_mem_blkallocate(pool);
+            started = true;
+            if (block == nullptr) {
+                ++refused;
+                continue;
+            }
+            mi_mem_blkrelease(pool, block);
+        }
+    });
+    while (!started) {
+        std::this_thread::yield();
+    }
+    mi_mem_blkdelete(pool);
+    user.join();
+    EXPECT_TRUE(host().memory().liveBlocks().empty());
+    const std::vector<vorn::test::HostError> errors = takeHostErrors();
+    EXPECT_EQ(refused, 1);
+    for (const vorn::test::HostError& error : errors) {
+        EXPECT_EQ(error.kind, Misuse::unknownPool) << error.text;
+    }
+}
+
+// The pools' record of live blocks: entries that collide and wrap around the
+// table must stay findable after removals in any order.
+TEST(PointerSetTest, MatchesAnOrderedSetThroughInsertionsAndRemovals) {
+    std::vector<char> arena(4096);
+    std::mt19937 random(3);
+    std::uniform_int_distribution<size_t> offset(0, arena.size() - 1);
+    vorn::host::PointerSet set;
+    std::set<void*> expected;
+    for (int step = 0; step < 20000; ++step) {
+        void* pointer = &arena[offset(random)];
+        if (random() % 3 == 0) {
+            ASSERT_EQ(set.erase(pointer), expected.erase(pointer) == 1) << step;
+        } else {
+            ASSERT_EQ(set.insert(pointer), expected.insert(pointer).second) << step;
+        }
+        ASSERT_EQ(set.size(), expected.size());
+    }
+    std::set<void*> visited;
+    set.forEach([&](void* pointer) { visited.insert(pointer); });
+    EXPECT_EQ(visited, expected);
+    EXPECT_FALSE(set.erase(nullptr));
 }
 
 TEST_F(HostMemoryTest, ReleasingUnknownMemoryIsReportedNotCrashed) {

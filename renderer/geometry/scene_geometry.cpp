@@ -30,6 +30,11 @@ struct TraceContext {
     mutable double nearest;
     mutable uint32_t nearestShape = RTC_INVALID_GEOMETRY_ID;
     mutable uint32_t nearestPrimitive = 0;
+    // What the nearest hit's test found, so that it is not made again: a
+    // triangle's crossing, or a primitive of our own's whole hit in `nearestHit`
+    // (given when the nearest hit is wanted).
+    mutable TriangleCrossing nearestCrossing;
+    Hit* nearestHit = nullptr;
 
     // How far a primitive's hit may lie to be the nearer one. At exactly the
     // nearest distance the lower primitive of the same shape wins (the joint of
@@ -128,6 +133,7 @@ struct EmbreeCallbacks {
         Hit hit;
         if (user.scene->shapeHit(user.shape, args->primID, nearer, hit)) {
             context.accept(hit.t, args->geomID, args->primID);
+            *context.nearestHit = hit;
             rayHit->ray.tfar = above(hit.t);
             rayHit->hit.geomID = args->geomID;
             rayHit->hit.primID = args->primID;
@@ -170,6 +176,7 @@ struct EmbreeCallbacks {
             args->valid[0] = 0;
         } else if (crosses) {
             context.accept(crossing.t, user.shape, triangle);
+            context.nearestCrossing = crossing;
         } else {
             args->valid[0] = 0;
         }
@@ -447,10 +454,22 @@ bool SceneGeometry::intersect(const Ray& ray, Hit& hit, RayMask mask) const {
         return false;
     }
     TraceContext context = traceContext(ray, nullptr);
+    context.nearestHit = &hit;
     RTCRayHit rayHit = embreeRay(ray, mask);
     rtcIntersect1(scene_, &context.embree, &rayHit);
-    return rayHit.hit.geomID != RTC_INVALID_GEOMETRY_ID &&
-           shapeHit(rayHit.hit.geomID, rayHit.hit.primID, ray, hit);
+    if (rayHit.hit.geomID == RTC_INVALID_GEOMETRY_ID) {
+        return false;
+    }
+    // The hit Embree kept is the one the callbacks accepted last.
+    const uint32_t shape = context.nearestShape;
+    if (shapes_[shape].kind != Kind::mesh) {
+        return true;
+    }
+    const uint32_t triangle = context.nearestPrimitive;
+    hit = Hit{};
+    fillTriangleHit(cornersAtTime(shape, triangle, ray.time), triangle, ray, context.nearestCrossing, hit);
+    hit.shape = shape;
+    return true;
 }
 
 void SceneGeometry::hitsAlong(const Ray& ray, RayMask mask, std::vector<Hit>& hits) const {

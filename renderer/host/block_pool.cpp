@@ -4,16 +4,24 @@
 #include <cstring>
 
 miMemblkRecord::~miMemblkRecord() {
-    for (void* block : live_) {
-        std::free(block);
-    }
+    freeBlocks();
+}
+
+void miMemblkRecord::freeBlocks() {
+    live_.forEach([](void* block) { std::free(block); });
     for (void* block : free_) {
         std::free(block);
     }
+    live_.clear();
+    free_.clear();
 }
 
-void* miMemblkRecord::allocate() {
+void* miMemblkRecord::allocate(bool& deleted) {
     std::lock_guard<std::mutex> lock(mutex_);
+    deleted = deleted_;
+    if (deleted_) {
+        return nullptr;
+    }
     void* block = nullptr;
     if (!free_.empty()) {
         block = free_.back();
@@ -31,7 +39,7 @@ void* miMemblkRecord::allocate() {
 
 bool miMemblkRecord::release(void* block) {
     std::lock_guard<std::mutex> lock(mutex_);
-    if (live_.erase(block) == 0) {
+    if (!live_.erase(block)) {
         return false;
     }
     free_.push_back(block);
@@ -41,4 +49,18 @@ bool miMemblkRecord::release(void* block) {
 size_t miMemblkRecord::liveCount() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return live_.size();
+}
+
+void miMemblkRecord::retire() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    freeBlocks();
+    deleted_ = true;
+}
+
+void miMemblkRecord::reopen(std::string tagFile, int tagLine, size_t size) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    file = std::move(tagFile);
+    line = tagLine;
+    blockSize = size;
+    deleted_ = false;
 }

@@ -1,13 +1,43 @@
 #include "memory_manager.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
+#include <utility>
 
 namespace vorn::host {
 
 namespace {
+
+std::atomic<uint64_t> nextGeneration{1};
+std::atomic<size_t> nextThreadShard{0};
+
+// What a thread remembers of one manager generation: interned file names and pools it has found.
+struct ThreadCache {
+    static constexpr size_t room = 32; // entries of each list before it starts over
+    uint64_t generation = 0;
+    std::vector<std::pair<const char*, const std::string*>> files;
+    std::vector<miMemblk> pools;
+};
+
+ThreadCache& threadCache(uint64_t generation) {
+    thread_local ThreadCache cache;
+    if (cache.generation != generation) {
+        cache.generation = generation;
+        cache.files.clear();
+        cache.pools.clear();
+    }
+    return cache;
+}
+
+template <typename Entry> void remember(std::vector<Entry>& list, Entry entry) {
+    if (list.size() == ThreadCache::room) {
+        list.clear();
+    }
+    list.push_back(entry);
+}
 
 std::string pointerText(const void* pointer) {
     char text[32];
@@ -17,12 +47,52 @@ std::string pointerText(const void* pointer) {
 
 } // namespace
 
+MemoryManager::MemoryManager(ErrorReport& errors) : errors_(errors), generation_(nextGeneration++) {}
+
 MemoryManager::~MemoryManager() {
     clear();
 }
 
 std::string MemoryManager::tagText(const char* file, int line) {
     return std::string(file != nullptr ? file : "(no file)") + ":" + std::to_string(line);
+}
+
+MemoryManager::Shard& MemoryManager::ownShard() {
+    thread_local const size_t shard = nextThreadShard++ % shardCount;
+    return shards_[shard];
+}
+
+MemoryManager::Shard* MemoryManager::shardHolding(void* block, std::unique_lock<std::mutex>& lock) {
+    Shard& own = ownShard();
+    lock = std::unique_lock<std::mutex>(own.mutex);
+    if (own.blocks.count(block) == 1) {
+        return &own;
+    }
+    for (Shard& shard : shards_) {
+        if (&shard == &own) {
+            continue;
+        }
+        lock = std::unique_lock<std::mutex>(shard.mutex);
+        if (shard.blocks.count(block) == 1) {
+            return &shard;
+        }
+    }
+    lock = {};
+    return nullptr;
+}
+
+const std::string* MemoryManager::interned(const char* file) {
+    const char* name = file != nullptr ? file : "(no file)";
+    ThreadCache& cache = threadCache(generation_.load(std::memory_order_relaxed));
+    for (const auto& [pointer, text] : cache.files) {
+        if (pointer == name && *text == name) {
+            return text;
+        }
+    }
+    std::lock_guard<std::mutex> lock(registryMutex_);
+    const std::string* text = &*files_.emplace(name).first;
+    remember(cache.files, std::pair{name, text});
+    return text;
 }
 
 void* MemoryManager::allocate(const char* file, int line, size_t size) {
@@ -32,8 +102,10 @@ void* MemoryManager::allocate(const char* file, int line, size_t size) {
                                                 " bytes failed at " + tagText(file, line));
         return nullptr;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    blocks_[block] = {file != nullptr ? file : "(no file)", line, size};
+    const Tag tag{interned(file), line, size};
+    Shard& shard = ownShard();
+    std::lock_guard<std::mutex> lock(shard.mutex);
+    shard.blocks.emplace(block, tag);
     return block;
 }
 
@@ -43,14 +115,15 @@ void* MemoryManager::reallocate(const char* file, int line, void* block, size_t 
     }
     size_t oldSize = 0;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        auto found = blocks_.find(block);
-        if (found == blocks_.end()) {
+        std::unique_lock<std::mutex> lock;
+        Shard* shard = shardHolding(block, lock);
+        if (shard == nullptr) {
+            lock = {};
             errors_.report(Misuse::unknownMemory, "mi_mem_int_reallocate: " + pointerText(block) +
                                                       " was not allocated (" + tagText(file, line) + ")");
             return nullptr;
         }
-        oldSize = found->second.size;
+        oldSize = shard->blocks.at(block).size;
     }
     void* grown = allocate(file, line, size);
     if (grown == nullptr) {
@@ -66,8 +139,10 @@ void MemoryManager::release(const char* file, int line, void* block) {
         return;
     }
     {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (blocks_.erase(block) == 1) {
+        std::unique_lock<std::mutex> lock;
+        if (Shard* shard = shardHolding(block, lock)) {
+            shard->blocks.erase(block);
+            lock.unlock();
             std::free(block);
             return;
         }
@@ -77,18 +152,40 @@ void MemoryManager::release(const char* file, int line, void* block) {
 }
 
 miMemblk MemoryManager::createPool(const char* file, int line, size_t blockSize) {
-    auto pool = std::make_unique<miMemblkRecord>(file != nullptr ? file : "(no file)", line, blockSize);
+    std::string tag = file != nullptr ? file : "(no file)";
+    std::lock_guard<std::mutex> lock(registryMutex_);
+    std::unique_ptr<miMemblkRecord> pool;
+    if (deletedPools_.empty()) {
+        pool = std::make_unique<miMemblkRecord>(std::move(tag), line, blockSize);
+    } else {
+        pool = std::move(deletedPools_.back());
+        deletedPools_.pop_back();
+        pool->reopen(std::move(tag), line, blockSize);
+    }
     miMemblk handle = pool.get();
-    std::lock_guard<std::mutex> lock(mutex_);
     pools_[handle] = std::move(pool);
     return handle;
 }
 
+bool MemoryManager::knownPool(miMemblk pool) {
+    ThreadCache& cache = threadCache(generation_.load(std::memory_order_relaxed));
+    if (std::find(cache.pools.begin(), cache.pools.end(), pool) != cache.pools.end()) {
+        return true; // a record once listed stays allocated until the manager is cleared
+    }
+    std::lock_guard<std::mutex> lock(registryMutex_);
+    if (pools_.count(pool) == 0) {
+        return false;
+    }
+    remember(cache.pools, pool);
+    return true;
+}
+
 void* MemoryManager::poolAllocate(miMemblk pool) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (pools_.count(pool) == 1) {
-            return pool->allocate();
+    bool deleted = false;
+    if (knownPool(pool)) {
+        void* block = pool->allocate(deleted);
+        if (!deleted) {
+            return block;
         }
     }
     errors_.report(Misuse::unknownPool, "mi_mem_blkallocate: " + pointerText(pool) + " is not a pool");
@@ -99,11 +196,8 @@ void MemoryManager::poolRelease(miMemblk pool, void* block) {
     if (block == nullptr) {
         return;
     }
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (pools_.count(pool) == 1 && pool->release(block)) {
-            return;
-        }
+    if (knownPool(pool) && pool->release(block)) {
+        return;
     }
     errors_.report(Misuse::unknownPool, "mi_mem_blkrelease: " + pointerText(block) +
                                             " is not a live block of pool " + pointerText(pool));
@@ -113,26 +207,31 @@ void MemoryManager::deletePool(miMemblk pool) {
     if (pool == nullptr) {
         return;
     }
-    std::unique_ptr<miMemblkRecord> deleted;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::lock_guard<std::mutex> lock(registryMutex_);
         auto found = pools_.find(pool);
         if (found != pools_.end()) {
-            deleted = std::move(found->second);
+            found->second->retire();
+            deletedPools_.push_back(std::move(found->second));
             pools_.erase(found);
+            return;
         }
     }
-    if (deleted == nullptr) {
-        errors_.report(Misuse::unknownPool, "mi_mem_blkdelete: " + pointerText(pool) + " is not a pool");
-    }
+    errors_.report(Misuse::unknownPool, "mi_mem_blkdelete: " + pointerText(pool) + " is not a pool");
 }
 
 std::vector<LiveBlock> MemoryManager::liveBlocks() const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    std::vector<LiveBlock> live;
-    for (const auto& [block, tag] : blocks_) {
-        live.push_back({tag.file, tag.line, tag.size, 0, false});
+    std::vector<std::pair<void*, Tag>> blocks;
+    for (const Shard& shard : shards_) {
+        std::lock_guard<std::mutex> lock(shard.mutex);
+        blocks.insert(blocks.end(), shard.blocks.begin(), shard.blocks.end());
     }
+    std::sort(blocks.begin(), blocks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<LiveBlock> live;
+    for (const auto& [block, tag] : blocks) {
+        live.push_back({*tag.file, tag.line, tag.size, 0, false});
+    }
+    std::lock_guard<std::mutex> lock(registryMutex_);
     for (const auto& [handle, pool] : pools_) {
         live.push_back({pool->file, pool->line, pool->blockSize, pool->liveCount(), true});
     }
@@ -154,12 +253,18 @@ std::string MemoryManager::leakReport() const {
 }
 
 void MemoryManager::clear() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    for (const auto& entry : blocks_) {
-        std::free(entry.first);
+    for (Shard& shard : shards_) {
+        std::lock_guard<std::mutex> lock(shard.mutex);
+        for (const auto& entry : shard.blocks) {
+            std::free(entry.first);
+        }
+        shard.blocks.clear();
     }
-    blocks_.clear();
+    std::lock_guard<std::mutex> lock(registryMutex_);
     pools_.clear();
+    deletedPools_.clear();
+    files_.clear();
+    generation_ = nextGeneration++;
 }
 
 } // namespace vorn::host

@@ -1,6 +1,11 @@
 // The renderer's memory manager: tagged, zeroed blocks and fixed-size block
 // pools. Every live block and pool is listed by its file:line tag, so that a
 // test can report what was not released.
+//
+// Render threads allocate without contending: the live blocks are kept in
+// shards, each thread filing its blocks in a shard of its own, and each thread
+// remembers the pools it has already found in the pool list. The leak report
+// merges the shards.
 #pragma once
 
 #include "block_pool.h"
@@ -8,11 +13,16 @@
 #include "host_api.h"
 #include "vorn/mi_types.h"
 
+#include <array>
+#include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace vorn::host {
@@ -27,7 +37,7 @@ struct LiveBlock {
 
 class VORN_HOST_API MemoryManager {
   public:
-    explicit MemoryManager(ErrorReport& errors) : errors_(errors) {}
+    explicit MemoryManager(ErrorReport& errors);
     ~MemoryManager();
     MemoryManager(const MemoryManager&) = delete;
     MemoryManager& operator=(const MemoryManager&) = delete;
@@ -38,7 +48,7 @@ class VORN_HOST_API MemoryManager {
     void release(const char* file, int line, void* block);
 
     miMemblk createPool(const char* file, int line, size_t blockSize);
-    // Both forms are safe from several threads.
+    // Both forms are safe from several threads, also while another thread deletes the pool.
     void* poolAllocate(miMemblk pool);
     void poolRelease(miMemblk pool, void* block);
     // Frees the pool together with its live blocks.
@@ -47,21 +57,35 @@ class VORN_HOST_API MemoryManager {
     std::vector<LiveBlock> liveBlocks() const;
     // One line per live block or pool: "file:line: N bytes" (pools add their live blocks).
     std::string leakReport() const;
-    // Frees everything.
+    // Frees everything; no other thread may use the manager meanwhile.
     void clear();
 
   private:
     struct Tag {
-        std::string file;
+        const std::string* file; // interned
         int line;
         size_t size;
     };
+    struct alignas(64) Shard {
+        mutable std::mutex mutex;
+        std::unordered_map<void*, Tag> blocks;
+    };
+    static constexpr size_t shardCount = 64;
     static std::string tagText(const char* file, int line);
 
+    Shard& ownShard();
+    // The shard holding the block, locked (the calling thread's own first); null when none does.
+    Shard* shardHolding(void* block, std::unique_lock<std::mutex>& lock);
+    const std::string* interned(const char* file);
+    bool knownPool(miMemblk pool);
+
     ErrorReport& errors_;
-    mutable std::mutex mutex_;
-    std::map<void*, Tag> blocks_;
+    std::atomic<uint64_t> generation_; // unique per manager and clear; keys the threads' caches
+    std::array<Shard, shardCount> shards_;
+    mutable std::mutex registryMutex_; // guards the members below
+    std::set<std::string> files_;
     std::map<miMemblk, std::unique_ptr<miMemblkRecord>> pools_;
+    std::vector<std::unique_ptr<miMemblkRecord>> deletedPools_; // reused by createPool
 };
 
 } // namespace vorn::host

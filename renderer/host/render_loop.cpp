@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <exception>
 #include <mutex>
@@ -25,6 +26,45 @@ namespace {
 
 struct Tile {
     int x0, y0, x1, y1;
+};
+
+// The count of finished tiles and of the workers still taking them, with a
+// wake-up for the thread that reports progress.
+class TileCount {
+  public:
+    void addOne() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++done_;
+        }
+        changed_.notify_one();
+    }
+
+    void workerStarts() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++working_;
+    }
+
+    void workerEnds() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            --working_;
+        }
+        changed_.notify_one();
+    }
+
+    // Waits until the count differs from `seen` or no worker is left, and returns the count.
+    size_t waitPast(size_t seen) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        changed_.wait(lock, [&] { return done_ != seen || working_ == 0; });
+        return done_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    size_t done_ = 0;
+    size_t working_ = 0;
 };
 
 std::vector<Tile> tilesOf(int width, int height, int size) {
@@ -107,12 +147,12 @@ class RenderWorker {
     }
 
     // Takes tiles until none is left or an error was reported since `start`.
-    void run(const std::vector<Tile>& tiles, std::atomic<size_t>& next, std::atomic<size_t>& done,
+    void run(const std::vector<Tile>& tiles, std::atomic<size_t>& next, TileCount& done,
              const ReportedErrors& start) {
         miState state = template_;
         runStateShaders(state, miSHADERSTATE_STATE_INIT);
         for (size_t t = next++; t < tiles.size() && renderTile(tiles[t], start); t = next++) {
-            ++done;
+            done.addOne();
         }
         state = template_;
         runStateShaders(state, miSHADERSTATE_STATE_EXIT);
@@ -240,8 +280,7 @@ struct TileQueue {
 
     const std::vector<Tile>& tiles;
     std::atomic<size_t> next{0};
-    std::atomic<size_t> done{0};
-    std::atomic<size_t> working{0};
+    TileCount done;
     std::mutex failureLock;
     std::exception_ptr failure; // the first a worker threw
 };
@@ -255,7 +294,7 @@ void work(const TracedScene& scene, miRenderContext& context, miUint number, int
         queue.failure = queue.failure ? queue.failure : std::current_exception();
         queue.next = queue.tiles.size();
     }
-    --queue.working;
+    queue.done.workerEnds();
 }
 
 // One worker per context (as many as threads can be started) takes tiles
@@ -267,25 +306,25 @@ void runWorkers(const TracedScene& scene, const std::vector<miRenderContext*>& c
     const ReportedErrors start(Host::instance());
     std::vector<std::thread> workers;
     for (size_t t = 0; t < contexts.size(); ++t) {
-        ++queue.working;
+        queue.done.workerStarts();
         try {
             workers.emplace_back(
                 [&, t] { work(scene, *contexts[t], static_cast<miUint>(t), samples, image, queue, start); });
         } catch (const std::system_error&) {
-            --queue.working;
+            queue.done.workerEnds();
             if (workers.empty()) {
                 throw;
             }
             break; // no more threads to be had: the ones started take every tile
         }
     }
-    std::atomic<size_t>& done = queue.done;
-    for (size_t reported = 0; progress && reported < tiles.size() && queue.working.load() > 0;) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (done.load() != reported) {
-            reported = done.load();
-            progress(reported, tiles.size());
+    for (size_t reported = 0; progress && reported < tiles.size();) {
+        const size_t now = queue.done.waitPast(reported);
+        if (now == reported) {
+            break; // every worker ended before the last tile
         }
+        reported = now;
+        progress(reported, tiles.size());
     }
     for (std::thread& worker : workers) {
         worker.join();
