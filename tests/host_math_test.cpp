@@ -34,6 +34,34 @@ TEST_F(HostMathTest, SampleGivesTheSameNumbersPerCounterUntilTheCountIsDone) {
     EXPECT_FALSE(mi_sample(repeated, nullptr, state(), 2, &count));
 }
 
+// Neighbouring eye samples (the samples of neighbouring pixels) draw unrelated
+// points: their first points spread over the whole range in every dimension,
+// where a shared sequence would give them all nearly the same point.
+TEST_F(HostMathTest, NeighbouringSamplesDrawUnrelatedPoints) {
+    constexpr int samples = 64;
+    constexpr int bins = 8;
+    bool filled[2][bins] = {};
+    for (int sample = 1; sample <= samples; ++sample) {
+        state()->sampleNumber = sample;
+        miInteger counter = 0;
+        double point[2] = {};
+        ASSERT_TRUE(mi_sample(point, &counter, state(), 2, nullptr));
+        for (int d = 0; d < 2; ++d) {
+            filled[d][static_cast<int>(point[d] * bins)] = true;
+        }
+        double again[2] = {};
+        counter = 0;
+        ASSERT_TRUE(mi_sample(again, &counter, state(), 2, nullptr));
+        EXPECT_EQ(again[0], point[0]);
+        EXPECT_EQ(again[1], point[1]);
+    }
+    for (int d = 0; d < 2; ++d) {
+        for (int b = 0; b < bins; ++b) {
+            EXPECT_TRUE(filled[d][b]) << "dimension " << d << " bin " << b;
+        }
+    }
+}
+
 TEST_F(HostMathTest, SeedingTheGlobalGeneratorRepeatsItsSequence) {
     mi_srandom(1);
     const double a = mi_random();

@@ -1,5 +1,7 @@
 #include "quasi_random_sampler.h"
 
+#include "sample_hash.h"
+
 #include <array>
 #include <utility>
 
@@ -36,6 +38,17 @@ constexpr std::array<RadicalInverse, sizeof...(d)> inverses(std::index_sequence<
 constexpr std::array<RadicalInverse, maxSampleDimension> radicalInverses =
     inverses(std::make_index_sequence<maxSampleDimension>());
 
+// Each eye sample's points shifted on the torus by offsets of its own, per dimension: the
+// stretches of neighbouring samples share most leading digits, so unshifted they would place
+// their points almost alike, a pattern that shows as structured noise. A shift keeps the
+// spread of the points within one sample's stretch.
+void rotate(double* samples, miUint dimension, uint32_t sampleNumber) {
+    for (miUint d = 0; d < dimension; ++d) {
+        const double shifted = samples[d] + hashToUnit(sampleNumber, d, SampleSalt::sequence);
+        samples[d] = shifted < 1.0 ? shifted : shifted - 1.0;
+    }
+}
+
 } // namespace
 
 bool quasiRandomSample(double* samples, miInteger* instance, const miState* state, miUint dimension,
@@ -55,6 +68,9 @@ bool quasiRandomSample(double* samples, miInteger* instance, const miState* stat
     const unsigned long long index = sampleOffset + static_cast<unsigned long long>(*instance) + 1ULL;
     for (miUint d = 0; d < dimension; ++d) {
         samples[d] = radicalInverses[d](index);
+    }
+    if (sampleOffset != 0) {
+        rotate(samples, dimension, static_cast<uint32_t>(state->sampleNumber));
     }
     ++*instance;
     return true;

@@ -1,6 +1,7 @@
 // mi_sample: deterministic quasi-random numbers in [0, 1)^dimension (a Halton
 // sequence per prime base), indexed by the caller's instance counter and
-// offset by the state's sample number.
+// offset by the state's sample number; an eye sample's numbers are shifted by
+// offsets of that sample's own, so that no two pixels draw the same points.
 #pragma once
 
 #include "host_api.h"

@@ -8,6 +8,7 @@
 #include "ray_tracer.h"
 #include "render_thread.h"
 #include "reported_errors.h"
+#include "sample_hash.h"
 #include "scene_freeze.h"
 
 #include <algorithm>
@@ -85,11 +86,20 @@ double radicalInverseBase2(unsigned n) {
     return value;
 }
 
-// Sample s of n within its pixel: stratified along x, the radical inverse along y
+// Sample s of n within pixel (px, py): stratified along x, the radical inverse along y, the
+// pattern shifted by an offset of the pixel's own so that neighbouring pixels do not repeat it
 // (the centre for a single sample).
-void samplePosition(int s, int n, double& x, double& y) {
-    x = (s + 0.5) / n;
-    y = radicalInverseBase2(static_cast<unsigned>(s)) + 0.5 / n;
+void samplePosition(int px, int py, int s, int n, double& x, double& y) {
+    if (n == 1) {
+        x = y = 0.5;
+        return;
+    }
+    const auto column = static_cast<uint32_t>(px);
+    const auto row = static_cast<uint32_t>(py);
+    x = (s + 0.5) / n + hashToUnit(column, row, SampleSalt::pixelPositionX);
+    y = radicalInverseBase2(static_cast<unsigned>(s)) + 0.5 / n +
+        hashToUnit(column, row, SampleSalt::pixelPositionY);
+    x -= static_cast<int>(x);
     y -= static_cast<int>(y);
 }
 
@@ -213,7 +223,7 @@ class RenderWorker {
         eye.sampleNumber = (y * image_.width + x) * samples_ + s + 1;
         runStateShaders(eye, miSHADERSTATE_SAMPLE_INIT);
         double dx = 0.5, dy = 0.5;
-        samplePosition(s, samples_, dx, dy);
+        samplePosition(x, y, s, samples_, dx, dy);
         const double time = thread_.scene().motion().sampleTime(x, y, s);
         eye.time = static_cast<miScalar>(time);
         const geometry::Ray ray = eyeRayAt(thread_.scene(), time, x + dx, y + dy);

@@ -1,6 +1,7 @@
 #include "scene_motion.h"
 
 #include "matrix_math.h"
+#include "sample_hash.h"
 
 #include <cstdint>
 
@@ -10,13 +11,7 @@ namespace {
 
 // An offset in [0, 1) per pixel, so that neighbouring pixels sample the shutter at other times.
 double pixelOffset(int x, int y) {
-    uint32_t h = static_cast<uint32_t>(x) * 0x8da6b343u ^ static_cast<uint32_t>(y) * 0xd8163841u;
-    h ^= h >> 16;
-    h *= 0x7feb352du;
-    h ^= h >> 15;
-    h *= 0x846ca68bu;
-    h ^= h >> 16;
-    return static_cast<double>(h) / 4294967296.0;
+    return hashToUnit(static_cast<uint32_t>(x), static_cast<uint32_t>(y), SampleSalt::shutterTime);
 }
 
 // Sample times follow the radical inverse in base 3, spread over the shutter for
