@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang-14 and AddressSanitizer in build-fuzz
 # and runs each for SECONDS (default 60), the scene and mesh targets seeded with
-# the example scenes and their mesh files. Exits non-zero when a target finds a
+# the example scenes and their mesh files, the scene target also with the small
+# scenes of fuzz/seeds/scene (volumes of every kind and mode, strands, textures,
+# grids, motion), which name the example scenes' files. Exits non-zero when a target finds a
 # crash, a leak or a misuse of the renderer interface.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -9,7 +11,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 build=build-fuzz
 targets=(frame_buffer_state_fuzz scene_fuzz mesh_fuzz)
-declare -A seeds=([scene_fuzz]=examples/scenes [mesh_fuzz]=examples/scenes/meshes)
+declare -A seeds=([scene_fuzz]="examples/scenes fuzz/seeds/scene" [mesh_fuzz]=examples/scenes/meshes)
 
 # Shared libraries use the shared ASan runtime, so that the library and the host
 # can link with --no-undefined.
@@ -30,5 +32,5 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus"
   echo "fuzzing $target for $seconds s"
   "$build/fuzz/$target" -max_total_time="$seconds" -print_final_stats=1 \
-    -artifact_prefix="$build/fuzz/$target-" "$corpus" ${seeds[$target]:+"${seeds[$target]}"}
+    -artifact_prefix="$build/fuzz/$target-" "$corpus" ${seeds[$target]:-}
 done

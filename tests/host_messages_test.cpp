@@ -27,13 +27,16 @@ TEST_F(HostMessagesTest, EveryChannelKeepsItsExactText) {
     EXPECT_TRUE(host().messages().all().empty());
 }
 
+// Control characters a message carries (a name from a scene) are shown escaped.
 TEST_F(HostMessagesTest, EchoNamesTheChannelOnStderr) {
     host().echo().start(vorn::host::Verbosity::normal);
     testing::internal::CaptureStderr();
     mi_warning("%s", "careful");
+    mi_error("%s", "no shader \x1b[2J\r here");
     const std::string echoed = testing::internal::GetCapturedStderr();
     host().echo().stop();
-    EXPECT_EQ(echoed, "warning: careful\n");
+    EXPECT_EQ(echoed, "warning: careful\nerror: no shader \\x1b[2J\\r here\n");
+    EXPECT_EQ(messages(Channel::error), std::vector<std::string>{"no shader \x1b[2J\r here"});
 }
 
 // What each verbosity shows of one message per channel.

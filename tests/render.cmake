@@ -8,6 +8,11 @@ foreach(suite render_scene_test render_bad_input_test render_passes_test count_l
   endif()
 endforeach()
 
+# The bad-input suite hands vornrender broken copies of the libraries.
+if(TARGET render_bad_input_test)
+  target_compile_definitions(render_bad_input_test PRIVATE VORN_STANDINS_PATH="$<TARGET_FILE:vornstandins>")
+endif()
+
 # The export suite loads scenes in process, with the stand-ins beside the library.
 if(TARGET render_export_test)
   target_link_libraries(render_export_test PRIVATE vornscene)

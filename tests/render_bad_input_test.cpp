@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -48,6 +50,58 @@ void makeDirectory(const ScratchDirectory& scratch, const std::string& name) {
 
 const std::string goodObject =
     R"({"name": "ball", "sphere": {"center": [0, 0, -3], "radius": 1}, "material": "white"})";
+
+// A box of fog rendered by the volume engine: the primitive's parameters, the
+// material's shader and volume, and more of the scene after the volumes.
+std::string volumeScene(const std::string& box, const std::string& material, const std::string& more = "") {
+    return R"({"camera": {"resolution": [2, 2], "volume": "fogEngine"},
+  "shaders": [{"name": "box", "shader": "foreignVolumeBox", "parameters": )" +
+           box + R"(},
+              {"name": "fog", "shader": "foreignFog", "parameters": {"density": 1}},
+              {"name": "fogEngine", "shader": "keloVornVolumeEngine", "parameters": {"primitiveInstances": ["fogBox"]}}],
+  "materials": [{"name": "fogMaterial", "shader": ")" +
+           material + R"(", "volume": ")" + material + R"("}],
+  "volumes": [{"name": "fogBox", "primitive": "box", "material": "fogMaterial"}])" +
+           more + "}";
+}
+
+const std::string marchedBox =
+    R"({"integrationMode": 0, "steps": 4, "corner": [-1, -1, -1], "opposite": [1, 1, 1]})";
+
+// `length` instances, each connected to the one before.
+std::string connectionChain(int length) {
+    std::string shaders = R"({"name": "s0", "shader": "foreignDiffuse"})";
+    for (int k = 1; k < length; ++k) {
+        shaders += R"(, {"name": "s)" + std::to_string(k) + R"(", "shader": "keloVornHsvToRgb",
+                   "parameters": {"input": {"connect": "s)" +
+                   std::to_string(k - 1) + R"("}}})";
+    }
+    return R"({"camera": {"resolution": [2, 2]}, "shaders": [)" + shaders + "]}";
+}
+
+// A texture, mesh or scene file that is something other than a file.
+void makeLink(const ScratchDirectory& scratch, const std::string& name, const std::string& target) {
+    std::filesystem::remove(scratch.file(name));
+    std::filesystem::create_symlink(target, scratch.file(name));
+}
+
+void makeFifo(const ScratchDirectory& scratch, const std::string& name) {
+    std::filesystem::remove(scratch.file(name));
+    ASSERT_EQ(mkfifo(scratch.file(name).c_str(), 0644), 0);
+}
+
+// `count` grids of the finest division.
+std::string gridsScene(int count) {
+    std::string objects;
+    for (int k = 0; k < count; ++k) {
+        objects += std::string(k > 0 ? ", " : "") + R"({"name": "g)" + std::to_string(k) +
+                   R"(", "grid": {"size": [1, 1], "divisions": [1024, 1024]}})";
+    }
+    return R"({"camera": {"resolution": [2, 2]}, "objects": [)" + objects + "]}";
+}
+
+const std::string textureScene =
+    R"({"camera": {"resolution": [2, 2]}, "textures": [{"name": "t", "file": "t.png"}]})";
 
 struct BadScene {
     const char* what;
@@ -95,10 +149,82 @@ TEST(RenderBadInput, EachFaultGivesOneMessageAndNothingIsWritten) {
         {"state shader as a material's shader",
          R"({"camera": {"resolution": [2, 2]}, "shaders": [{"name": "misused", "shader": "keloFrameBufferState"}],
              "materials": [{"name": "m", "shader": "misused"}]})",
-         "/shaders/0: the shader instance \"misused\" (keloFrameBufferState) failed as it was created: "
-         "error: "
-         "keloFrameBufferState(): Not invoked as state shader. Could be a version mismatch. Re-export the "
-         ".mi"},
+         "/materials/0/shader: the shader instance \"misused\" (keloFrameBufferState) works only as a state "
+         "shader, not as a material's shader"},
+        {"state shader in a second role",
+         R"({"options": {"stateShaders": ["fbs"]}, "camera": {"resolution": [2, 2], "environment": "fbs"},
+             "shaders": [{"name": "fbs", "shader": "keloFrameBufferState"}]})",
+         "/camera/environment: the shader instance \"fbs\" is a state shader and cannot also be an "
+         "environment "
+         "shader"},
+        {"frame-buffer lens as the camera's volume",
+         R"({"camera": {"resolution": [2, 2], "volume": "lens"},
+             "shaders": [{"name": "lens", "shader": "keloFrameBufferLens"}]})",
+         "/camera/volume: the shader instance \"lens\" (keloFrameBufferLens) works only as a lens shader, "
+         "not as "
+         "a volume shader"},
+        {"marched step in a colour role", R"({"camera": {"resolution": [2, 2], "volume": "fog"},
+             "shaders": [{"name": "fog", "shader": "foreignFog"}]})",
+         "/camera/volume: the shader instance \"fog\" (foreignFog, result struct) cannot be a volume shader, "
+         "which takes a color result"},
+        {"sample pusher as a material", R"({"camera": {"resolution": [2, 2]},
+             "shaders": [{"name": "layers", "shader": "foreignFogLayers"}],
+             "materials": [{"name": "m", "shader": "layers"}]})",
+         "/materials/0/shader: the shader instance \"layers\" (foreignFogLayers, result struct) cannot be a "
+         "material's shader, which takes a color result"},
+        {"volume mode against its material",
+         volumeScene(R"({"integrationMode": 1, "corner": [-1, -1, -1], "opposite": [1, 1, 1]})", "fog"),
+         "/materials/0/shader: the shader instance \"fog\" (foreignFog, result struct) cannot be the "
+         "material "
+         "of a volume primitive integrated in one call, which takes a sample stack result"},
+        {"volume engine as its own primitive's material", volumeScene(marchedBox, "fogEngine"),
+         "/materials/0/shader: the shader instance \"fogEngine\" (keloVornVolumeEngine, result color) cannot "
+         "be the material of a marched volume primitive, which takes a struct { color color; color glow; "
+         "color "
+         "matte; color transparency } result"},
+        {"volume beyond traceable coordinates",
+         volumeScene(R"({"corner": [-3e38, -1, -1], "opposite": [1, 1, 1]})", "fog"),
+         "/volumes/0: the volume reaches 3e+38 from the world's origin, beyond the 1e+15 that rays can be "
+         "traced to"},
+        {"volume and image source of one name",
+         volumeScene(
+             marchedBox, "fog",
+             R"(, "imageSources": [{"name": "fogBox", "corners": [[0, 0, 0], [1, 0, 0], [1, 1, 0], [0, 1, 0]],
+                            "uvs": [[0, 0], [1, 0], [1, 1], [0, 1]], "material": "fogMaterial"}])"),
+         "/imageSources/0/name: the name \"fogBox\" is also a volume's; volumes and image sources share "
+         "their "
+         "names"},
+        {"connection chain beyond evaluation", connectionChain(50000),
+         "/shaders/64/parameters: the connections of \"s64\" run 65 instances deep, more than the 64 the "
+         "renderer evaluates one within another"},
+        {"control characters in a name",
+         scene(goodEngine, R"({"name": "b", "sphere": {"center": [0, 0, 0], "radius": 1},
+                                                   "material": "\u001b[2J\u001b[H"})"),
+         "/objects/0/material: no material is named \"\\x1b[2J\\x1b[H\""},
+        {"geometry beyond memory", gridsScene(100000),
+         "/objects: the objects' geometry needs about 26876.3 GB (their vertices and triangles as the scene, "
+         "the "
+         "renderer and the tracer hold them), more than the "},
+        {"texture is a loop of links", textureScene,
+         "/textures/0/file: cannot open the texture file \"t.png\" "
+         "(too many levels of symbolic links)",
+         [](const ScratchDirectory& scratch) { makeLink(scratch, "t.png", "t.png"); }},
+        {"texture is a pipe", textureScene,
+         "/textures/0/file: cannot open the texture file \"t.png\" (it is a named pipe, not a file)",
+         [](const ScratchDirectory& scratch) { makeFifo(scratch, "t.png"); }},
+        {"texture is a directory", textureScene,
+         "/textures/0/file: cannot open the texture file \"t.png\" (it is a directory)",
+         [](const ScratchDirectory& scratch) { makeDirectory(scratch, "t.png"); }},
+        {"mesh is a device", scene(goodEngine, R"({"name": "m", "mesh": {"file": "null.json"}})"),
+         "/objects/0/mesh/file: cannot open the mesh file \"null.json\" (it is a device, not a file)",
+         [](const ScratchDirectory& scratch) { makeLink(scratch, "null.json", "/dev/null"); }},
+        {"mesh file is empty", scene(goodEngine, R"({"name": "m", "mesh": {"file": "empty.json"}})"),
+         "/objects/0/mesh/file: cannot open the mesh file \"empty.json\" (it is empty)",
+         [](const ScratchDirectory& scratch) { scratch.write("empty.json", ""); }},
+        {"scene is a loop of links", "", "cannot open the scene file (too many levels of symbolic links)",
+         [](const ScratchDirectory& scratch) { makeLink(scratch, "bad.json", "bad.json"); }},
+        {"scene is a pipe", "", "cannot open the scene file (it is a named pipe, not a file)",
+         [](const ScratchDirectory& scratch) { makeFifo(scratch, "bad.json"); }},
         {"integer beyond 32 bits",
          R"({"camera": {"resolution": [2, 2]},
              "shaders": [{"name": "w", "shader": "keloVornWriteToColorBuffer", "parameters": {"bufferIndex": 4294967296}}]})",
@@ -189,16 +315,120 @@ TEST(RenderBadInput, EachFaultGivesOneMessageAndNothingIsWritten) {
 
 // A light whose shader is a material that samples lights calls itself without
 // end; the host cuts the chain off and the render fails instead of the stack.
-TEST(RenderBadInput, AShaderChainThatCallsItselfIsCutOff) {
+// The render stops at its first error (each thread reports at most one) and
+// writes nothing, unless asked to keep what it rendered.
+TEST(RenderBadInput, AShaderChainThatCallsItselfIsCutOffAndNothingIsWritten) {
     std::string text = scene(goodEngine, goodObject);
     text.replace(text.rfind('}'), 1, R"(, "lights": [{"name": "loop", "shader": "white"}]})");
+    text.replace(text.find("[2, 2]"), 6, "[64, 64]");
     ScratchDirectory scratch;
-    const auto run =
-        runVornrender(scratch, "'" + scratch.write("loop.json", text) + "' -o '" + scratch.file("out") + "'");
+    const std::string arguments =
+        "'" + scratch.write("loop.json", text) + "' -o '" + scratch.file("out") + "' --threads 2";
+    const auto run = runVornrender(scratch, arguments);
     EXPECT_EQ(run.exitCode, 1) << run.err;
-    EXPECT_NE(run.err.find("shader calls nest deeper than 256 at foreignDiffuse"), std::string::npos)
+    EXPECT_NE(
+        run.err.find("shader calls nest deeper than 256 at foreignDiffuse (the shader instance \"white\" of "
+                     "/shaders/0): a shader chain calls itself"),
+        std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("error: the render reported "), std::string::npos) << run.err;
+    EXPECT_LE(std::count(run.err.begin(), run.err.end(), '\n'), 4) << run.err;
+    EXPECT_NE(run.err.find("error: nothing was written"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("out")));
+
+    const auto kept = runVornrender(scratch, arguments + " --keep-partial");
+    EXPECT_EQ(kept.exitCode, 1) << kept.err;
+    EXPECT_TRUE(std::filesystem::exists(scratch.file("out/loop.exr"))) << kept.err;
+}
+
+// Faults found only once the scene is loaded: exit 1, one message naming the
+// cause, and no output directory.
+TEST(RenderBadInput, FaultsOfTheLibrariesAndTheOutputAreToldAndNothingIsWritten) {
+    const struct {
+        const char* what;
+        std::string arguments; // after the scene and -o; LIB and STANDINS are copies in the scratch directory
+        std::string scene;
+        std::string message;
+    } cases[] = {
+        {"truncated library", "--library LIB", scene(goodEngine, goodObject),
+         "error: cannot load shader library LIB is truncated or damaged: its "},
+        {"library as the stand-ins", "--standins LIB", scene(goodEngine, goodObject),
+         "error: the stand-ins library LIB does not export vornBaseState, the base library's state "
+         "shader: --standins names another library"},
+        {"frame buffer name beyond a file name", "",
+         R"({"camera": {"resolution": [2, 2], "nonMaterialPasses": [")" + std::string(300, 'n') + R"("]}})",
+         "error: cannot write \"bad." + std::string(300, 'n') + ".png\" into "},
+    };
+    for (const auto& bad : cases) {
+        ScratchDirectory scratch;
+        std::filesystem::copy_file(VORN_LIBRARY_PATH, scratch.file("lib.so"));
+        if (bad.what == std::string("truncated library")) {
+            std::filesystem::resize_file(scratch.file("lib.so"),
+                                         std::filesystem::file_size(scratch.file("lib.so")) / 2);
+        }
+        std::string arguments = bad.arguments;
+        const size_t lib = arguments.find("LIB");
+        if (lib != std::string::npos) {
+            arguments.replace(lib, 3, scratch.file("lib.so"));
+        }
+        const std::string file = scratch.write("bad.json", bad.scene);
+        const auto run =
+            runVornrender(scratch, "'" + file + "' -o '" + scratch.file("out") + "' " + arguments);
+        std::string message = bad.message;
+        if (message.find("LIB") != std::string::npos) {
+            message.replace(message.find("LIB"), 3, scratch.file("lib.so"));
+        }
+        EXPECT_EQ(run.exitCode, 1) << bad.what << ": " << run.err;
+        EXPECT_EQ(run.err.substr(0, message.size()), message) << bad.what;
+        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << bad.what << ": " << run.err;
+        EXPECT_FALSE(std::filesystem::exists(scratch.file("out"))) << bad.what;
+    }
+}
+
+// Temporaries are hidden and unique to the process; those of a render that
+// was killed go at the next render of the scene, those of a running render
+// stay, and a preview an earlier render left is named.
+TEST(RenderBadInput, TemporariesOfEndedRendersAreRemovedAndEarlierPreviewsNamed) {
+    ScratchDirectory scratch;
+    const std::string file = scratch.write("good.json", scene(goodEngine, goodObject));
+    std::filesystem::create_directories(scratch.file("out"));
+    const std::string ended = scratch.write("out/.good.exr.999999999.a1b2c3", "stale");
+    const std::string running =
+        scratch.write("out/.good.exr." + std::to_string(getpid()) + ".a1b2c3", "live");
+    const std::string earlier = scratch.write("out/good.gone.png", "old");
+    const std::string other = scratch.write("out/.other.exr.999999999.a1b2c3", "another scene's");
+    const auto run = runVornrender(scratch, "'" + file + "' -o '" + scratch.file("out") + "'");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(ended));
+    EXPECT_TRUE(std::filesystem::exists(running));
+    EXPECT_TRUE(std::filesystem::exists(other));
+    EXPECT_NE(run.err.find("warning: " + earlier + " is left from an earlier render of this scene"),
+              std::string::npos)
+        << run.err;
+    size_t hidden = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.file("out"))) {
+        hidden += entry.path().filename().string()[0] == '.' ? 1 : 0;
+    }
+    EXPECT_EQ(hidden, 2u);
+}
+
+// Two renders of one scene into one directory at once: each writes its own
+// temporaries and renames them under the directory's lock, so both succeed
+// and the files are one whole set.
+TEST(RenderBadInput, TwoRendersOfOneSceneAtOnceLeaveOneWholeSet) {
+    ScratchDirectory scratch;
+    const std::string file = scratch.write("good.json", scene(goodEngine, goodObject));
+    const std::string command = std::string("'") + VORNRENDER_PATH + "' '" + file + "' -o '" +
+                                scratch.file("out") + "' --threads 2 > /dev/null 2>&1";
+    const int status = std::system(
+        (command + " & first=$!; " + command + "; second=$?; wait $first && exit $second").c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(scratch.file("out"))) {
+        names.push_back(entry.path().filename().string());
+    }
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"good.contact.png", "good.exr", "good.rgba.png"}));
 }
 
 // A file that cannot be written is found before the render, and nothing else is written.

@@ -31,16 +31,15 @@ json placed(const std::string& shader, const std::string& path) {
 }
 
 TEST(SceneRoles, OnlyShadersWithAColourResultFitARole) {
-    const char* const roles[] = {"/materials/0/shader", "/materials/0/shadow",    "/materials/0/environment",
-                                 "/materials/0/volume", "/camera/lens",           "/camera/environment",
-                                 "/lights/0/shader",    "/options/stateShaders/0"};
+    const char* const roles[] = {"/materials/0/shader", "/materials/0/shadow", "/materials/0/environment",
+                                 "/materials/0/volume", "/camera/lens",        "/camera/environment",
+                                 "/camera/volume",      "/lights/0/shader",    "/options/stateShaders/0"};
     const struct {
         const char* shader;
         const char* result;
-    } shaders[] = {{"foreignDiffuse", "color"},
-                   {"keloVornLambert", "struct"},
-                   {"keloPassCameraDepth", "scalar"},
-                   {"keloPassNormal", "vector"}};
+    } shaders[] = {{"foreignDiffuse", "color"},       {"keloVornLambert", "struct"},
+                   {"foreignFog", "struct"},          {"foreignFogLayers", "struct"},
+                   {"keloPassCameraDepth", "scalar"}, {"keloPassNormal", "vector"}};
     for (const char* role : roles) {
         for (const auto& shader : shaders) {
             const json scene = placed(shader.shader, role);

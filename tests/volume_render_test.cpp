@@ -3,6 +3,7 @@
 // their extinctions, samples pushed by a volume material, the shadow of a light
 // through fog, the volume passes against the beauty, and renders with one and
 // eight threads.
+#include "foundation/keloCountLimits.h"
 #include "render_run.h"
 
 #include <gtest/gtest.h>
@@ -262,3 +263,40 @@ TEST(VolumeRender, TheDemoScenesPassesRecombineAndThreadsDoNotChangeIt) {
 }
 
 } // namespace
+
+// The engine trusts no integration mode it does not know: such a primitive is
+// told of once and gives no sample, so the sky shows through it untouched.
+TEST(VolumeRender, APrimitiveOfAnUnknownModeIsToldOfOnceAndLeftOut) {
+    json scene = fogView();
+    addVolume(scene, "odd", "foreignVolumeBox", box(99, 4, {-1, -1, -1}, {1, 1, 1}), "foreignFog",
+              blackFog(5));
+    const Rendered r = render(scene);
+    ASSERT_TRUE(r.ok);
+    EXPECT_FLOAT_EQ(at(r, "beauty", 'R'), 1.0f);
+    const std::string warning = "integration mode other than 0 to 4";
+    const size_t first = r.out.find(warning);
+    EXPECT_NE(first, std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find(warning, first + 1), std::string::npos) << r.out;
+}
+
+// Steps are outside input: the library marches at most mostMarchSteps, and the
+// shadow rays of a lit march at most mostShadowMarchSteps, so 2^31 - 1 steps
+// render as the most there are, in the time of those.
+TEST(VolumeRender, MarchStepsAreBoundedByTheLibrary) {
+    const auto litFog = [](int steps) {
+        json scene = fogView();
+        scene["shaders"].push_back({{"name", "sunLight"},
+                                    {"shader", "keloVornDirectionalLight"},
+                                    {"parameters", {{"useRayTraceShadows", true}, {"shadowRays", 1}}}});
+        scene["lights"] = json::array({{{"name", "sun"}, {"shader", "sunLight"}, {"kind", "directional"}}});
+        scene["options"]["shadows"] = "on";
+        addVolume(scene, "lit", "foreignVolumeBox", box(0, steps, {-1, -1, -1}, {1, 1, 1}), "foreignFog",
+                  {{"color", {1, 1, 1}}, {"density", 0.5}, {"falloff", 0.3}, {"lit", true}});
+        return render(scene);
+    };
+    const Rendered most = litFog(kelo::mostMarchSteps);
+    const Rendered beyond = litFog(2147483647);
+    ASSERT_TRUE(most.ok && beyond.ok);
+    EXPECT_EQ(at(most, "beauty", 'R'), at(beyond, "beauty", 'R'));
+    EXPECT_EQ(at(most, "volume", 'G', 1, 2), at(beyond, "volume", 'G', 1, 2));
+}

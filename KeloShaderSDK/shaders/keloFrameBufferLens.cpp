@@ -4,6 +4,9 @@
 // keloFrameBufferState writes at the end of the sample.
 #include "frameBuffers/keloFrameBufferState.h"
 #include "framework/keloUtilities.h"
+#include "services/keloMessages.h"
+
+#include <atomic>
 
 namespace {
 
@@ -15,6 +18,13 @@ void handColorToPasses(const miColor& color, FrameBufferRecord* records, const P
     }
 }
 
+// The lens traces the eye ray; met again on the same thread while it does, it
+// is the camera's volume or another shader of that ray, and would call itself
+// without end.
+thread_local bool tracingEyeRay = false;
+
+std::atomic<bool> toldOfNestedCall{false};
+
 } // namespace
 
 KELO_SHADER_VERSION(keloFrameBufferLens)
@@ -23,9 +33,18 @@ KELO_SHADER(keloFrameBufferLens, miColor* result, miState* state, void*) {
     if (result == nullptr || state == nullptr) {
         return miFALSE;
     }
+    if (tracingEyeRay) {
+        kelo::reportErrorOnce(toldOfNestedCall,
+                              "keloFrameBufferLens(): called while it traces an eye ray (it "
+                              "is used other than as the camera's lens); that call does "
+                              "nothing.");
+        return miFALSE;
+    }
     miVector origin = state->org;
     miVector direction = state->dir;
+    tracingEyeRay = true;
     const miBoolean traced = mi_trace_eye(result, state, &origin, &direction);
+    tracingEyeRay = false;
     if (!traced || state->instance != 0) {
         return traced;
     }

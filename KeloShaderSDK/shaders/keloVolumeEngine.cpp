@@ -18,6 +18,7 @@
 #include "volumes/keloVolumePasses.h"
 #include "volumes/keloVolumeSampling.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 
@@ -31,6 +32,8 @@ using kelo::volumes::VolumePassSink;
 constexpr miScalar passingLight = 1e-5f;
 constexpr miScalar visibleGlow = 0.004f;
 constexpr miColor black{0.0f, 0.0f, 0.0f, 0.0f};
+
+std::atomic<bool> toldOfPrimitiveMaterialUse{false};
 
 bool passesLight(const miColor& c) {
     return c.r >= passingLight || c.g >= passingLight || c.b >= passingLight;
@@ -423,6 +426,13 @@ bool VolumeEngineClass::render(miColor* result, miState* ray, VornBaseState& bas
 bool VolumeEngineClass::operator()(miColor* result, miState* callState,
                                    const VolumeEngineParameters* callParameters) const {
     if (result == nullptr || callState == nullptr) {
+        return false;
+    }
+    if (kelo::volumes::callingPrimitiveMaterial(callState)) {
+        // As the material of one of its own primitives the engine would call itself without end.
+        kelo::reportErrorOnce(toldOfPrimitiveMaterialUse,
+                              "keloVornVolumeEngine(): called as the volume material of a volume primitive, "
+                              "where it would call itself without end; it renders nothing there.");
         return false;
     }
     VornBaseState* base = kelo::fetchVornBaseState(callState);

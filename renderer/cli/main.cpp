@@ -11,6 +11,7 @@
 #include <CLI/CLI.hpp>
 #include <exception>
 #include <iostream>
+#include <new>
 
 namespace {
 
@@ -67,6 +68,8 @@ int run(int argc, char** argv) {
     app.add_option("--library", render.library, "The shader library to load")->excludes(listing);
     app.add_option("--standins", render.standIns, "The stand-ins for other libraries' shaders")
         ->excludes(listing);
+    app.add_flag("--keep-partial", render.keepPartial, "Write the images of a render that reported errors")
+        ->needs(scene);
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
@@ -94,9 +97,12 @@ int run(int argc, char** argv) {
 
 } // namespace
 
+// No exception leaves: memory or threads that cannot be had end the run with a message.
 int main(int argc, char** argv) {
     try {
         return run(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::cerr << "error: out of memory\n";
     } catch (const std::exception& exception) {
         std::cerr << "error: " << exception.what() << '\n';
     } catch (...) {

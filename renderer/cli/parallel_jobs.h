@@ -6,8 +6,10 @@
 
 namespace vorn::cli {
 
-// Runs every job once and returns when all have finished; one thread (or
-// fewer) runs them all on the calling thread. The jobs must not throw.
+// Runs every job once on at most `threads` threads (the calling one among
+// them) and returns when all have finished; with fewer threads when no more
+// can be started. The first exception a job threw is thrown again once every
+// job has run.
 void runInParallel(const std::vector<std::function<void()>>& jobs, int threads);
 
 } // namespace vorn::cli

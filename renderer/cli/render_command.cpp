@@ -2,6 +2,7 @@
 
 #include "console.h"
 #include "exr_metadata.h"
+#include "quoted_name.h"
 #include "render_output.h"
 #include "reported_errors.h"
 #include "scene_loader.h"
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <iomanip>
 #include <memory>
+#include <new>
 #include <ostream>
 #include <unistd.h>
 
@@ -19,6 +21,9 @@ namespace {
 
 constexpr int renderFailed = 1;
 constexpr int badScene = 2;
+
+// Every stand-ins library holds the host application's base library.
+constexpr const char* standInMark = "vornBaseState";
 
 struct Libraries {
     std::unique_ptr<host::ShaderLibrary> shaders;
@@ -31,8 +36,13 @@ bool loadLibraries(const RenderCommand& command, Libraries& libraries, std::ostr
     if (libraries.shaders) {
         libraries.standIns = host::ShaderLibrary::open(command.standIns, error);
     }
+    if (libraries.standIns && libraries.standIns->symbol(standInMark) == nullptr) {
+        error = "the stand-ins library " + command.standIns + " does not export " + standInMark +
+                ", the base library's state shader: --standins names another library";
+        libraries.standIns.reset();
+    }
     if (!libraries.standIns) {
-        err << "error: " << error << '\n';
+        err << "error: " << host::printable(error) << '\n';
         return false;
     }
     host::Host& host = host::Host::instance();
@@ -123,7 +133,8 @@ OutputSettings outputSettings(const RenderCommand& command, const scene::Exporte
 host::RenderedImage renderWithProgress(const scene::ExportedScene& scene, const RenderCommand& command,
                                        Console& console, bool& clean) {
     host::Host& host = host::Host::instance();
-    host.echo().start(command.verbosity, [&console](const std::string& line) { console.message(line); });
+    host.echo().start(command.verbosity,
+                      [&console](const std::string& line) { console.message(host::printable(line)); });
     echoRecorded(host);
     const host::ReportedErrors beforeRender(host);
     const bool showProgress = command.verbosity != host::Verbosity::quiet;
@@ -134,11 +145,55 @@ host::RenderedImage renderWithProgress(const scene::ExportedScene& scene, const 
             }
         });
     for (const std::string& line : host.echo().summary()) {
-        console.message(line);
+        console.message(host::printable(line));
     }
     clean = reportRenderErrors(beforeRender, console);
     host.echo().stop();
     return image;
+}
+
+// Writes the render's files, or none of a render that failed unless asked to.
+int writeFiles(const RenderCommand& command, const scene::ExportedScene& scene,
+               const host::RenderedImage& image, bool renderClean, const RenderFiles& files,
+               std::ostream& out, std::ostream& err) {
+    if (!renderClean && !command.keepPartial) {
+        err << "error: nothing was written (--keep-partial writes the images of a failed render)\n";
+        removeUnwrittenDirectory(files);
+        return renderFailed;
+    }
+    std::string error;
+    if (!writeRenderOutput(image, files, outputSettings(command, scene, image), error, err)) {
+        err << "error: " << host::printable(error) << '\n';
+        removeUnwrittenDirectory(files);
+        return renderFailed;
+    }
+    if (command.verbosity != host::Verbosity::quiet) {
+        reportFiles(files.paths, command.verbosity, out);
+    }
+    return renderClean ? 0 : renderFailed;
+}
+
+// Renders and writes; running out of memory or threads ends it with nothing written.
+int renderAndWrite(const RenderCommand& command, const scene::ExportedScene& scene, const RenderFiles& files,
+                   std::ostream& out, std::ostream& err) {
+    try {
+        Console console(err, isatty(STDERR_FILENO) != 0);
+        bool renderClean = true;
+        const host::RenderedImage image = renderWithProgress(scene, command, console, renderClean);
+        const int status = writeFiles(command, scene, image, renderClean, files, out, err);
+        if (status == 0 && command.verbosity != host::Verbosity::quiet) {
+            reportSpeed(image, scene.settings.threads, out);
+        }
+        return status;
+    } catch (const std::bad_alloc&) {
+        host::Host::instance().echo().stop();
+        err << "error: out of memory; nothing was written\n";
+    } catch (const std::exception& failure) {
+        host::Host::instance().echo().stop();
+        err << "error: " << host::printable(failure.what()) << "; nothing was written\n";
+    }
+    removeUnwrittenDirectory(files);
+    return renderFailed;
 }
 
 // Loads, checks the output, renders and writes; the exit code, before the host's leftovers.
@@ -147,28 +202,29 @@ int renderScene(const RenderCommand& command, std::ostream& out, std::ostream& e
     scene::ExportedScene scene;
     std::string error;
     if (!scene::loadScene(command.scene, {command.threads, command.samplesPerPixel}, host, scene, error)) {
-        err << "error: " << error << '\n';
+        err << "error: " << host::printable(error) << '\n';
         return badScene;
     }
     const std::string stem = std::filesystem::path(command.scene).stem().string();
-    const std::vector<std::string> files =
-        renderOutputFiles(command.output, stem, host::bufferNames(*scene.traced));
-    if (!prepareRenderOutput(command.output, files, error)) {
-        err << "error: " << error << '\n';
+    RenderFiles files = renderOutputFiles(command.output, stem, host::bufferNames(*scene.traced));
+    if (!prepareRenderOutput(files, error)) {
+        err << "error: " << host::printable(error) << '\n';
+        removeUnwrittenDirectory(files);
         return renderFailed;
     }
-    Console console(err, isatty(STDERR_FILENO) != 0);
-    bool renderClean = true;
-    const host::RenderedImage image = renderWithProgress(scene, command, console, renderClean);
-    if (!writeRenderOutput(image, files, outputSettings(command, scene, image), error)) {
-        err << "error: " << error << '\n';
-        return renderFailed;
+    return renderAndWrite(command, scene, files, out, err);
+}
+
+// Loading that runs out of memory ends with a message.
+int renderSceneSafely(const RenderCommand& command, std::ostream& out, std::ostream& err) {
+    try {
+        return renderScene(command, out, err);
+    } catch (const std::bad_alloc&) {
+        err << "error: out of memory while loading the scene\n";
+    } catch (const std::exception& failure) {
+        err << "error: " << host::printable(failure.what()) << '\n';
     }
-    if (command.verbosity != host::Verbosity::quiet) {
-        reportFiles(files, command.verbosity, out);
-        reportSpeed(image, scene.settings.threads, out);
-    }
-    return renderClean ? 0 : renderFailed;
+    return renderFailed;
 }
 
 } // namespace
@@ -178,7 +234,7 @@ int runRenderCommand(const RenderCommand& command, std::ostream& out, std::ostre
     if (!loadLibraries(command, libraries, err)) {
         return renderFailed;
     }
-    const int status = renderScene(command, out, err);
+    const int status = renderSceneSafely(command, out, err);
     const bool clean = reportLeftovers(command.verbosity, out);
     host::Host::instance().reset();
     return status != 0 ? status : clean ? 0 : renderFailed;

@@ -20,12 +20,16 @@ struct RenderCommand {
     std::optional<int> threads; // 0: every core
     std::optional<int> samplesPerPixel;
     bool halfFloatColour = false; // the EXR's colour layers as 16-bit floats
+    bool keepPartial = false;     // write the images of a render that reported errors
     host::Verbosity verbosity = host::Verbosity::normal;
 };
 
 // Exit codes: 0 rendered and clean; 1 the libraries cannot be loaded, the
-// output cannot be written, the render reported errors, or the host still
-// holds memory or pins; 2 a bad scene (one message, nothing written).
+// output cannot be written, the render reported errors (it stops at the first,
+// and writes nothing unless keepPartial), memory ran out, or the host still
+// holds memory or pins; 2 a bad scene (one message, nothing written). The
+// report of what the host holds follows every loaded library, refused scenes
+// included.
 int runRenderCommand(const RenderCommand& command, std::ostream& out, std::ostream& err);
 
 } // namespace vorn::cli

@@ -18,8 +18,11 @@ void reportError(void*, RTCError code, const char* message) {
 struct Device {
     Device() : device(rtcNewDevice("threads=1")) {
         if (device == nullptr) {
-            throw std::runtime_error("cannot start Embree: error " +
-                                     std::to_string(static_cast<int>(rtcGetDeviceError(nullptr))));
+            const RTCError error = rtcGetDeviceError(nullptr);
+            throw std::runtime_error(error == RTC_ERROR_OUT_OF_MEMORY
+                                         ? std::string("cannot start Embree: out of memory")
+                                         : "cannot start Embree: error " +
+                                               std::to_string(static_cast<int>(error)));
         }
         rtcSetDeviceErrorFunction(device, reportError, nullptr);
     }

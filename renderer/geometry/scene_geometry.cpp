@@ -245,6 +245,19 @@ RTCRayHit embreeRay(const Ray& ray, RayMask mask) {
     return rayHit;
 }
 
+// Embree takes only rays whose origin and direction are finite and below its
+// largest coordinate; others meet nothing.
+bool traceable(const Ray& ray) {
+    constexpr double largest = 1.8e18;
+    for (const double c :
+         {ray.origin.x, ray.origin.y, ray.origin.z, ray.direction.x, ray.direction.y, ray.direction.z}) {
+        if (!(std::fabs(c) < largest)) {
+            return false;
+        }
+    }
+    return std::isfinite(ray.tMin) && !std::isnan(ray.tMax) && ray.tMax >= ray.tMin;
+}
+
 TraceContext traceContext(const Ray& ray, std::vector<Hit>* hits) {
     TraceContext context{};
     rtcInitIntersectContext(&context.embree);
@@ -437,7 +450,7 @@ bool SceneGeometry::strandHit(uint32_t shape, uint32_t segment, const Ray& ray, 
 }
 
 bool SceneGeometry::intersect(const Ray& ray, Hit& hit, RayMask mask) const {
-    if (scene_ == nullptr) {
+    if (scene_ == nullptr || !traceable(ray)) {
         return false;
     }
     TraceContext context = traceContext(ray, nullptr);
@@ -461,7 +474,7 @@ bool SceneGeometry::intersect(const Ray& ray, Hit& hit, RayMask mask) const {
 
 void SceneGeometry::hitsAlong(const Ray& ray, RayMask mask, std::vector<Hit>& hits) const {
     hits.clear();
-    if (scene_ == nullptr) {
+    if (scene_ == nullptr || !traceable(ray)) {
         return;
     }
     TraceContext context = traceContext(ray, &hits);
@@ -473,7 +486,7 @@ void SceneGeometry::hitsAlong(const Ray& ray, RayMask mask, std::vector<Hit>& hi
 }
 
 bool SceneGeometry::occluded(const Ray& ray, RayMask mask) const {
-    if (scene_ == nullptr) {
+    if (scene_ == nullptr || !traceable(ray)) {
         return false;
     }
     TraceContext context = traceContext(ray, nullptr);

@@ -78,7 +78,9 @@ bool evaluateInto(const Connection& connection, miState* state, void* result, si
     }
     EvaluationDepth depth;
     if (depth.tooDeep()) {
-        report(Misuse::badArgument, "connection cycle through instance " + std::to_string(source));
+        report(Misuse::badArgument, "connections nest deeper than " + std::to_string(deepestEvaluation) +
+                                        " at " + vorn::host::describedInstance(*host.shaders().find(source)) +
+                                        ": a cycle, or a chain too long");
         return false;
     }
     success = host.lifeCycle().call(source, result, state);

@@ -190,9 +190,9 @@ miBoolean LifeCycle::callWithArgument(miTag tag, void* result, miState* state, v
     }
     const CallNesting nesting;
     if (nesting.tooDeep()) {
-        errors_.report(Misuse::badArgument, "shader calls nest deeper than " +
-                                                std::to_string(deepestCallNesting) + " at " +
-                                                instance->exports->name + " (a shader chain calls itself)");
+        errors_.report(Misuse::badArgument,
+                       "shader calls nest deeper than " + std::to_string(deepestCallNesting) + " at " +
+                           describedInstance(*instance) + ": a shader chain calls itself");
         return miFALSE;
     }
     RunningShader running(state, *instance, callType < 0 ? instance->callType : callType);

@@ -1,5 +1,7 @@
 #include "message_echo.h"
 
+#include "quoted_name.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -38,8 +40,8 @@ void MessageEcho::start(Verbosity verbosity, Sink sink) {
     std::lock_guard<std::mutex> lock(mutex_);
     on_ = true;
     verbosity_ = verbosity;
-    sink_ =
-        sink ? std::move(sink) : [](const std::string& text) { std::fprintf(stderr, "%s\n", text.c_str()); };
+    sink_ = sink ? std::move(sink)
+                 : [](const std::string& text) { std::fprintf(stderr, "%s\n", printable(text).c_str()); };
     repeats_.clear();
     infosShown_ = infosHeld_ = untrackedShown_ = untrackedHeld_ = 0;
 }

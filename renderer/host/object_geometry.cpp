@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <map>
+#include <mutex>
 #include <string>
 
 namespace vorn::host {
@@ -186,19 +188,26 @@ TriangleBox boxOfMesh(const geometry::Mesh& mesh) {
     return box;
 }
 
-TriangleBox tessellatedSphere(const geometry::Sphere& sphere, miUint rings, miUint segments) {
+namespace {
+
+// The tessellation of the unit sphere: every box field but the positions, the
+// vertices' directions and the face plane nearest the centre.
+struct UnitTessellation {
     TriangleBox box;
-    if (rings < 2 || segments < 3) {
-        return box;
-    }
+    std::vector<geometry::Vec3> directions;
+    double nearestFace = 1.0;
+};
+
+UnitTessellation tessellateUnitSphere(miUint rings, miUint segments) {
+    UnitTessellation unit;
+    TriangleBox& box = unit.box;
     box.textureDimensions.push_back(2);
     box.textures.emplace_back();
     // Vertex (i, j): ring i from the top pole, segment j (the last repeats the first for the seam).
-    std::vector<geometry::Vec3> directions;
     for (miUint i = 0; i <= rings; ++i) {
         for (miUint j = 0; j <= segments; ++j) {
-            directions.push_back(unitDirection(pi * i / rings, 2.0 * pi * j / segments));
-            box.normals.push_back(toMiVector(directions.back()));
+            unit.directions.push_back(unitDirection(pi * i / rings, 2.0 * pi * j / segments));
+            box.normals.push_back(toMiVector(unit.directions.back()));
             // The tracer's u = 0.5 + atan2(n.z, n.x) / 2 pi, wrapped into [0, 1).
             box.textures.back().push_back(
                 {static_cast<miScalar>(std::fmod(0.5 + static_cast<double>(j) / segments, 1.0)),
@@ -218,10 +227,35 @@ TriangleBox tessellatedSphere(const geometry::Sphere& sphere, miUint rings, miUi
             }
         }
     }
+    unit.nearestFace = nearestFacePlane(unit.directions, box.triangles);
+    return unit;
+}
+
+// Made once per division and shared: scenes of many spheres tessellate one.
+const UnitTessellation& unitTessellation(miUint rings, miUint segments) {
+    static std::mutex lock;
+    static std::map<std::pair<miUint, miUint>, UnitTessellation> made;
+    const std::lock_guard<std::mutex> guard(lock);
+    auto found = made.find({rings, segments});
+    if (found == made.end()) {
+        found = made.emplace(std::make_pair(rings, segments), tessellateUnitSphere(rings, segments)).first;
+    }
+    return found->second;
+}
+
+} // namespace
+
+TriangleBox tessellatedSphere(const geometry::Sphere& sphere, miUint rings, miUint segments) {
+    if (rings < 2 || segments < 3) {
+        return TriangleBox{};
+    }
+    const UnitTessellation& unit = unitTessellation(rings, segments);
+    TriangleBox box = unit.box;
     // Pushed out until no face dips into the sphere: a point on a face is then
     // never shadowed by the traced sphere itself.
-    const double scale = sphere.radius / nearestFacePlane(directions, box.triangles);
-    for (const geometry::Vec3& direction : directions) {
+    const double scale = sphere.radius / unit.nearestFace;
+    box.positions.reserve(unit.directions.size());
+    for (const geometry::Vec3& direction : unit.directions) {
         box.positions.push_back(toMiVector(sphere.center + direction * scale));
     }
     return box;

@@ -7,6 +7,7 @@
 #include "matrix_math.h"
 #include "ray_tracer.h"
 #include "render_thread.h"
+#include "reported_errors.h"
 #include "sample_hash.h"
 #include "scene_freeze.h"
 
@@ -15,7 +16,9 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
+#include <exception>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace vorn::host {
@@ -26,7 +29,8 @@ struct Tile {
     int x0, y0, x1, y1;
 };
 
-// The count of finished tiles, with a wake-up for the thread that reports progress.
+// The count of finished tiles and of the workers still taking them, with a
+// wake-up for the thread that reports progress.
 class TileCount {
   public:
     void addOne() {
@@ -37,10 +41,23 @@ class TileCount {
         changed_.notify_one();
     }
 
-    // Waits until the count differs from `seen` and returns it.
+    void workerStarts() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        ++working_;
+    }
+
+    void workerEnds() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            --working_;
+        }
+        changed_.notify_one();
+    }
+
+    // Waits until the count differs from `seen` or no worker is left, and returns the count.
     size_t waitPast(size_t seen) {
         std::unique_lock<std::mutex> lock(mutex_);
-        changed_.wait(lock, [&] { return done_ != seen; });
+        changed_.wait(lock, [&] { return done_ != seen || working_ == 0; });
         return done_;
     }
 
@@ -48,6 +65,7 @@ class TileCount {
     std::mutex mutex_;
     std::condition_variable changed_;
     size_t done_ = 0;
+    size_t working_ = 0;
 };
 
 std::vector<Tile> tilesOf(int width, int height, int size) {
@@ -138,11 +156,12 @@ class RenderWorker {
         template_.child = context.childBuffer(1);
     }
 
-    void run(const std::vector<Tile>& tiles, std::atomic<size_t>& next, TileCount& done) {
+    // Takes tiles until none is left or an error was reported since `start`.
+    void run(const std::vector<Tile>& tiles, std::atomic<size_t>& next, TileCount& done,
+             const ReportedErrors& start) {
         miState state = template_;
         runStateShaders(state, miSHADERSTATE_STATE_INIT);
-        for (size_t t = next++; t < tiles.size(); t = next++) {
-            renderTile(tiles[t]);
+        for (size_t t = next++; t < tiles.size() && renderTile(tiles[t], start); t = next++) {
             done.addOne();
         }
         state = template_;
@@ -156,12 +175,18 @@ class RenderWorker {
         }
     }
 
-    void renderTile(const Tile& tile) {
+    // False when it stopped at an error.
+    bool renderTile(const Tile& tile, const ReportedErrors& start) {
+        Host& host = Host::instance();
         for (int y = tile.y0; y < tile.y1; ++y) {
             for (int x = tile.x0; x < tile.x1; ++x) {
+                if (start.anySince(host)) {
+                    return false;
+                }
                 renderPixel(x, y);
             }
         }
+        return true;
     }
 
     void renderPixel(int x, int y) {
@@ -259,23 +284,63 @@ RenderedImage blankImage(const TracedScene& scene) {
     return image;
 }
 
-// One worker per context takes tiles until none is left; the calling thread reports progress.
-void runWorkers(const TracedScene& scene, const std::vector<miRenderContext*>& contexts, int samples,
-                const std::vector<Tile>& tiles, RenderedImage& image, const RenderProgress& progress) {
+// Tiles taken by the workers, and what became of them.
+struct TileQueue {
+    explicit TileQueue(const std::vector<Tile>& all) : tiles(all) {}
+
+    const std::vector<Tile>& tiles;
     std::atomic<size_t> next{0};
     TileCount done;
+    std::mutex failureLock;
+    std::exception_ptr failure; // the first a worker threw
+};
+
+void work(const TracedScene& scene, miRenderContext& context, miUint number, int samples,
+          RenderedImage& image, TileQueue& queue, const ReportedErrors& start) {
+    try {
+        RenderWorker(scene, context, number, samples, image).run(queue.tiles, queue.next, queue.done, start);
+    } catch (...) {
+        const std::lock_guard<std::mutex> lock(queue.failureLock);
+        queue.failure = queue.failure ? queue.failure : std::current_exception();
+        queue.next = queue.tiles.size();
+    }
+    queue.done.workerEnds();
+}
+
+// One worker per context (as many as threads can be started) takes tiles
+// until none is left or an error stops the render; the calling thread reports
+// progress. What a worker threw is thrown again once all have ended.
+void runWorkers(const TracedScene& scene, const std::vector<miRenderContext*>& contexts, int samples,
+                const std::vector<Tile>& tiles, RenderedImage& image, const RenderProgress& progress) {
+    TileQueue queue(tiles);
+    const ReportedErrors start(Host::instance());
     std::vector<std::thread> workers;
     for (size_t t = 0; t < contexts.size(); ++t) {
-        workers.emplace_back([&, t] {
-            RenderWorker(scene, *contexts[t], static_cast<miUint>(t), samples, image).run(tiles, next, done);
-        });
+        queue.done.workerStarts();
+        try {
+            workers.emplace_back(
+                [&, t] { work(scene, *contexts[t], static_cast<miUint>(t), samples, image, queue, start); });
+        } catch (const std::system_error&) {
+            queue.done.workerEnds();
+            if (workers.empty()) {
+                throw;
+            }
+            break; // no more threads to be had: the ones started take every tile
+        }
     }
     for (size_t reported = 0; progress && reported < tiles.size();) {
-        reported = done.waitPast(reported);
+        const size_t now = queue.done.waitPast(reported);
+        if (now == reported) {
+            break; // every worker ended before the last tile
+        }
+        reported = now;
         progress(reported, tiles.size());
     }
     for (std::thread& worker : workers) {
         worker.join();
+    }
+    if (queue.failure) {
+        std::rethrow_exception(queue.failure);
     }
 }
 

@@ -14,6 +14,10 @@ size_t ReportedErrors::count(Host& host) const {
     return host.errors().total() - hostErrors_ + errorMessages(host) - errorMessages_;
 }
 
+bool ReportedErrors::anySince(Host& host) const {
+    return count(host) != 0;
+}
+
 std::vector<std::string> ReportedErrors::since(Host& host) const {
     std::vector<std::string> lines;
     for (const HostError& error : host.errors().since(hostErrors_)) {

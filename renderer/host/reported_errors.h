@@ -1,6 +1,7 @@
 // The errors reported since a point in time: the host's own (misuse of the
 // renderer interface) and the messages shaders send on the error and fatal
-// channels. A scene export or a render that reported any has failed.
+// channels. A scene export or a render that reported any has failed, and a
+// render stops at its first: every later sample would only repeat it.
 #pragma once
 
 #include "host.h"
@@ -19,6 +20,8 @@ class VORN_HOST_API ReportedErrors {
     size_t count(Host& host) const;
     // The kept ones reported since, as the echo prints them, oldest first.
     std::vector<std::string> since(Host& host) const;
+    // Whether any was reported since.
+    bool anySince(Host& host) const;
 
   private:
     static size_t errorMessages(Host& host);

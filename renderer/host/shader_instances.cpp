@@ -5,6 +5,11 @@
 
 namespace vorn::host {
 
+std::string describedInstance(const ShaderInstance& instance) {
+    const std::string shader = instance.exports != nullptr ? instance.exports->name : "a shader";
+    return instance.origin.empty() ? shader : shader + " (" + instance.origin + ")";
+}
+
 namespace {
 
 constexpr size_t entrySize = sizeof(miInteger);

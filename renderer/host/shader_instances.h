@@ -42,7 +42,11 @@ struct VORN_HOST_API ShaderInstance {
     miInteger resultSize = 16;          // answered by query 58 for a connection to it
     bool instanceInitDone = false;      // its instance exit is due
     std::unique_ptr<miLockRecord> lock; // behind function.lock (query 52)
+    std::string origin;                 // the scene's name and key for it, for messages; may be empty
 };
+
+// The instance for a message: its shader, and where the scene made it.
+VORN_HOST_API std::string describedInstance(const ShaderInstance& instance);
 
 class VORN_HOST_API ShaderInstances {
   public:

@@ -1,6 +1,7 @@
 #include "shader_library.h"
 
 #include "declaration_file.h"
+#include "shared_object_check.h"
 
 #include <dlfcn.h>
 
@@ -27,6 +28,12 @@ void* rendererModuleHandle(std::string& error) {
 std::unique_ptr<ShaderLibrary> ShaderLibrary::open(const std::string& path, std::string& error) {
     void* renderer = rendererModuleHandle(error);
     if (renderer == nullptr) {
+        return nullptr;
+    }
+    std::string damage;
+    if (!checkSharedObjectFile(path, damage)) {
+        error = "cannot load shader library " + damage;
+        dlclose(renderer);
         return nullptr;
     }
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

@@ -85,6 +85,7 @@ bool TracedScene::addLight(miTag lightInstance) {
     if (light == nullptr) {
         return false;
     }
+    lightIndex_.emplace(lightInstance, lights_.size());
     lights_.push_back({lightInstance, record, light, 0, {}});
     allLights_.push_back(lightInstance);
     return true;
@@ -149,12 +150,8 @@ miVector TracedScene::motionVector(const geometry::Ray& ray, const geometry::Hit
 }
 
 const TracedLight* TracedScene::light(miTag instance) const {
-    for (const TracedLight& light : lights_) {
-        if (light.instance == instance) {
-            return &light;
-        }
-    }
-    return nullptr;
+    const auto found = lightIndex_.find(instance);
+    return found != lightIndex_.end() ? &lights_[found->second] : nullptr;
 }
 
 const std::vector<miTag>& TracedScene::lightList(miTag objectInstance) const {

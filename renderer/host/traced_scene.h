@@ -12,6 +12,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace vorn::host {
@@ -96,6 +97,7 @@ class VORN_HOST_API TracedScene {
     geometry::SceneGeometry geometry_;
     std::vector<TracedObject> objects_; // per shape
     std::vector<TracedLight> lights_;
+    std::unordered_map<miTag, size_t> lightIndex_; // light instance -> its entry in lights_
     std::vector<miTag> allLights_;
     std::map<miTag, std::vector<miTag>> lightLists_;
     miTag cameraInstance_ = 0;

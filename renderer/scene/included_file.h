@@ -5,6 +5,7 @@
 
 #include "json_file.h"
 #include "json_node.h"
+#include "quoted_name.h"
 
 #include <string>
 
@@ -19,9 +20,9 @@ auto readIncludedFile(const JsonNode& file, const std::string& directory, const 
     std::string detail;
     switch (readJsonFile(directory.empty() ? name : directory + "/" + name, content, detail)) {
     case JsonFileFault::cannotOpen:
-        file.fail("cannot open the " + kind + " file \"" + name + "\" (" + detail + ")");
+        file.fail("cannot open the " + kind + " file " + host::quotedName(name) + " (" + detail + ")");
     case JsonFileFault::notJson:
-        file.fail("the " + kind + " file \"" + name + "\" is not valid JSON: " + detail);
+        file.fail("the " + kind + " file " + host::quotedName(name) + " is not valid JSON: " + detail);
     case JsonFileFault::none:
         break;
     }
@@ -29,7 +30,8 @@ auto readIncludedFile(const JsonNode& file, const std::string& directory, const 
         checkJsonNesting(content, "");
         return read(JsonNode(content, ""));
     } catch (const SceneError& error) {
-        file.fail("in the " + kind + " file \"" + name + "\" at " + error.path() + ": " + error.what());
+        file.fail("in the " + kind + " file " + host::quotedName(name) + " at " + error.path() + ": " +
+                  error.what());
     }
 }
 

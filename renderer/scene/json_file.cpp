@@ -1,8 +1,9 @@
 #include "json_file.h"
 
+#include "file_problem.h"
 #include "scene_error.h"
 
-#include <filesystem>
+#include <cerrno>
 #include <fstream>
 #include <sstream>
 
@@ -20,18 +21,27 @@ std::string parseProblem(const nlohmann::json::exception& error) {
 }
 
 bool readText(const std::string& path, std::string& text, std::string& detail) {
-    std::error_code problem;
-    if (!std::filesystem::is_regular_file(path, problem)) {
-        detail = std::filesystem::is_directory(path, problem) ? "it is a directory" : "no such file";
+    detail = fileProblem(path);
+    if (!detail.empty()) {
         return false;
     }
+    errno = 0;
     std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        detail = systemProblem(errno != 0 ? errno : EACCES);
+        return false;
+    }
     std::ostringstream content;
-    if (!(content << in.rdbuf())) {
-        detail = "it cannot be read";
+    content << in.rdbuf();
+    if (in.bad()) {
+        detail = systemProblem(errno != 0 ? errno : EIO);
         return false;
     }
     text = content.str();
+    if (text.empty()) {
+        detail = "it is empty";
+        return false;
+    }
     return true;
 }
 

@@ -4,8 +4,8 @@
 #include "geometry_bridge.h"
 #include "mesh_reader.h"
 #include "motion_reader.h"
-#include "strand_reader.h"
 #include "pass_mask_reader.h"
+#include "strand_reader.h"
 #include "user_data_reader.h"
 
 #include <climits>
@@ -14,7 +14,7 @@ namespace vorn::scene {
 
 namespace {
 
-void readShape(const JsonNode& node, const std::string& directory, ObjectSpec& object) {
+void readShape(const JsonNode& node, const std::string& directory, MeshFiles& meshes, ObjectSpec& object) {
     const int shapes =
         node.has("sphere") + node.has("plane") + node.has("mesh") + node.has("strands") + node.has("grid");
     if (shapes != 1) {
@@ -38,7 +38,7 @@ void readShape(const JsonNode& node, const std::string& directory, ObjectSpec& o
         object.mesh = readGrid(*grid);
     } else {
         object.kind = ShapeKind::mesh;
-        object.mesh = readMesh(node.require("mesh"), directory);
+        object.mesh = meshes.read(node.require("mesh"));
     }
 }
 
@@ -56,12 +56,13 @@ host::Visibility readVisibility(const std::optional<JsonNode>& node) {
     return visible;
 }
 
-ObjectSpec readObject(const JsonNode& node, const SceneNames& names, const std::string& directory) {
+ObjectSpec readObject(const JsonNode& node, const SceneNames& names, const std::string& directory,
+                      MeshFiles& meshes) {
     node.allowOnly({"name", "sphere", "plane", "mesh", "strands", "grid", "material", "transform",
                     "motionTransform", "visible", "lights", "passMask", "passes", "label", "userData"});
     ObjectSpec object;
     object.name = node.require("name").name();
-    readShape(node, directory, object);
+    readShape(node, directory, meshes, object);
     object.material = SceneNames::optionalReference(node, "material", names.materials, "material");
     object.transform = readTransform(node.find("transform"));
     object.motionTransform = readMotionTransform(node);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "json_node.h"
+#include "mesh_files.h"
 #include "scene_description.h"
 #include "scene_names.h"
 
@@ -10,8 +11,9 @@
 
 namespace vorn::scene {
 
-// `directory` is where the paths of mesh files start.
-ObjectSpec readObject(const JsonNode& node, const SceneNames& names, const std::string& directory);
+// `directory` is where the paths of strands files start; `meshes` reads mesh files.
+ObjectSpec readObject(const JsonNode& node, const SceneNames& names, const std::string& directory,
+                      MeshFiles& meshes);
 // The ray classes an instance is seen by: `eye`, `shadow`, `reflection`, `refraction`, `transparency`.
 host::Visibility readVisibility(const std::optional<JsonNode>& node);
 

@@ -7,6 +7,7 @@
 #include "light_shapes.h"
 #include "object_boxes.h"
 #include "parameter_block_builder.h"
+#include "quoted_name.h"
 #include "reported_errors.h"
 #include "texture_images.h"
 #include "volume_export.h"
@@ -309,6 +310,7 @@ class SceneExporter {
         }
         instance->resultSize = spec.resultSize;
         instance->function.resultSize = spec.resultSize;
+        instance->origin = "the shader instance " + host::quotedName(spec.name) + " of " + spec.instancePath;
         refuseReportedErrors(spec, reported);
         return tag;
     }

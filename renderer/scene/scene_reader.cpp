@@ -2,6 +2,7 @@
 
 #include "camera_reader.h"
 #include "frame_buffer_state_default.h"
+#include "geometry_memory.h"
 #include "image_memory.h"
 #include "image_source_reader.h"
 #include "light_profile_reader.h"
@@ -9,6 +10,7 @@
 #include "motion_reader.h"
 #include "object_reader.h"
 #include "pass_mask_reader.h"
+#include "quoted_name.h"
 #include "shader_roles.h"
 #include "texture_reader.h"
 #include "volume_reader.h"
@@ -32,22 +34,36 @@ std::set<std::string> uniqueNames(const std::optional<JsonNode>& list) {
     for (const JsonNode& element : list->elements()) {
         const JsonNode name = element.require("name");
         if (!names.insert(name.name()).second) {
-            name.fail("the name \"" + name.string() + "\" is used twice");
+            name.fail("the name " + host::quotedName(name.string()) + " is used twice");
         }
     }
     return names;
 }
 
+// A geometry parameter names a volume or an image source: no name may be both.
+void checkGeometryNames(const JsonNode& root, const SceneNames& names) {
+    const std::optional<JsonNode> sources = root.find("imageSources");
+    for (const JsonNode& element : sources ? sources->elements() : std::vector<JsonNode>{}) {
+        const JsonNode name = element.require("name");
+        if (names.volumes.count(name.name()) != 0) {
+            name.fail("the name " + host::quotedName(name.name()) +
+                      " is also a volume's; volumes and image sources share their names");
+        }
+    }
+}
+
 SceneNames collectNames(const JsonNode& root) {
-    return {uniqueNames(root.find("shaders")),
-            uniqueNames(root.find("materials")),
-            uniqueNames(root.find("lights")),
-            uniqueNames(root.find("lightProfiles")),
-            uniqueNames(root.find("objects")),
-            uniqueNames(root.find("textures")),
-            uniqueNames(root.find("volumes")),
-            uniqueNames(root.find("imageSources")),
-            {}};
+    SceneNames names{uniqueNames(root.find("shaders")),
+                     uniqueNames(root.find("materials")),
+                     uniqueNames(root.find("lights")),
+                     uniqueNames(root.find("lightProfiles")),
+                     uniqueNames(root.find("objects")),
+                     uniqueNames(root.find("textures")),
+                     uniqueNames(root.find("volumes")),
+                     uniqueNames(root.find("imageSources")),
+                     {}};
+    checkGeometryNames(root, names);
+    return names;
 }
 
 miUchar shadowMode(const std::optional<JsonNode>& node) {
@@ -196,8 +212,11 @@ SceneDescription readScene(const nlohmann::json& json, const std::string& direct
     scene.lights = readList<LightSpec>(root.find("lights"),
                                        [&](const JsonNode& node) { return readLight(node, names); });
     scene.lightProfiles = readList<LightProfileSpec>(root.find("lightProfiles"), readLightProfile);
-    scene.objects = readList<ObjectSpec>(
-        root.find("objects"), [&](const JsonNode& node) { return readObject(node, names, directory); });
+    checkGeometryMemory(root.find("objects"), availableMemory());
+    MeshFiles meshes(directory);
+    scene.objects = readList<ObjectSpec>(root.find("objects"), [&](const JsonNode& node) {
+        return readObject(node, names, directory, meshes);
+    });
     scene.volumes = readVolumes(root.find("volumes"), names, scene.shaders);
     scene.imageSources = readList<ImageSourceSpec>(
         root.find("imageSources"), [&](const JsonNode& node) { return readImageSource(node, names); });

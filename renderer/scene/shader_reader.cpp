@@ -1,12 +1,17 @@
 #include "shader_reader.h"
 
 #include "parameter_block_builder.h"
+#include "quoted_name.h"
 
+#include <algorithm>
 #include <map>
 
 namespace vorn::scene {
 
 namespace {
+
+// The renderer evaluates connections this many within one another at most.
+constexpr size_t deepestConnectionChain = 64;
 
 constexpr const char* baseLibraryShader = "vornBaseState";
 
@@ -117,6 +122,7 @@ class CreationOrder {
 
     std::vector<ShaderSpec> sorted() {
         marks_.assign(specs_.size(), Mark::none);
+        chainLengths_.assign(specs_.size(), 0);
         for (size_t i = 0; i < specs_.size(); ++i) {
             visit(i);
         }
@@ -126,22 +132,54 @@ class CreationOrder {
   private:
     enum class Mark { none, visiting, done };
 
-    void visit(size_t i) {
-        if (marks_[i] == Mark::done) {
-            return;
+    // Iterative, so that a long chain of connections does not take the stack:
+    // each frame is an instance and the next of its dependencies to visit.
+    void visit(size_t root) {
+        std::vector<std::pair<size_t, size_t>> path;
+        const auto enter = [&](size_t i) {
+            if (marks_[i] == Mark::visiting) {
+                throw SceneError(specs_[i].path, "the connections of " + host::quotedName(specs_[i].name) +
+                                                     " run in a cycle");
+            }
+            if (marks_[i] == Mark::none) {
+                marks_[i] = Mark::visiting;
+                path.emplace_back(i, 0);
+            }
+        };
+        enter(root);
+        while (!path.empty()) {
+            auto& [i, next] = path.back();
+            const std::vector<std::string>& dependencies = specs_[i].dependencies;
+            if (next < dependencies.size()) {
+                enter(index_.at(dependencies[next++]));
+                continue;
+            }
+            marks_[i] = Mark::done;
+            checkChainLength(i);
+            order_.push_back(specs_[i]);
+            path.pop_back();
         }
-        if (marks_[i] == Mark::visiting) {
-            throw SceneError(specs_[i].path, "the connections of \"" + specs_[i].name + "\" run in a cycle");
-        }
-        marks_[i] = Mark::visiting;
+    }
+
+    // The instances a call of `i` evaluates one within another, itself
+    // included; the renderer nests no deeper than deepestConnectionChain.
+    void checkChainLength(size_t i) {
+        size_t longest = 0;
         for (const std::string& dependency : specs_[i].dependencies) {
-            visit(index_.at(dependency));
+            longest = std::max(longest, chainLengths_[index_.at(dependency)]);
         }
-        marks_[i] = Mark::done;
-        order_.push_back(specs_[i]);
+        chainLengths_[i] = longest + 1;
+        if (chainLengths_[i] > deepestConnectionChain) {
+            throw SceneError(specs_[i].path, "the connections of " + host::quotedName(specs_[i].name) +
+                                                 " run " + std::to_string(chainLengths_[i]) +
+                                                 " instances deep, more than the " +
+                                                 std::to_string(deepestConnectionChain) +
+                                                 " the renderer evaluates one within another");
+        }
     }
 
     std::vector<ShaderSpec> specs_;
+    std::vector<size_t> chainLengths_;
     std::map<std::string, size_t> index_;
     std::vector<Mark> marks_;
     std::vector<ShaderSpec> order_;

@@ -30,6 +30,18 @@ void reportWarning(const char* text) noexcept {
     mi_warning("%s", text);
 }
 
+void reportErrorOnce(std::atomic<bool>& told, const char* text) noexcept {
+    if (!told.exchange(true, std::memory_order_relaxed)) {
+        reportError(text);
+    }
+}
+
+void reportWarningOnce(std::atomic<bool>& told, const char* text) noexcept {
+    if (!told.exchange(true, std::memory_order_relaxed)) {
+        reportWarning(text);
+    }
+}
+
 void reportExceptionAtExport(const char* exportName) noexcept {
     const char* what = "an unknown exception";
     try {

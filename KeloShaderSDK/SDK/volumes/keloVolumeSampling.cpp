@@ -1,11 +1,14 @@
 #include "volumes/keloVolumeSampling.h"
 
+#include "foundation/keloCountLimits.h"
 #include "foundation/keloVectorMath.h"
 #include "kelo/keloCameraOrigin.h"
 #include "kelo/keloConstants.h"
 #include "kelo/keloVornState.h"
+#include "services/keloMessages.h"
 #include "volumes/keloVolumeClipping.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -26,6 +29,41 @@ struct StepResult {
     miColor transparency;
 };
 static_assert(sizeof(StepResult) == 64, "a marched step's result is four colours");
+
+// The result area of a material called once for its samples: the sample stack,
+// then marked bytes. A material that answers with a marched step's result
+// writes over them (and over the stack), so what it left is not samples.
+struct OnceCallArea {
+    Stack samples;
+    unsigned char beyond[sizeof(StepResult) - sizeof(Stack)];
+};
+constexpr unsigned char onceCallMark = 0xa5;
+
+// Integration modes: marched, called once, or one the engine does not know.
+enum class Integration { marched, once, unknown };
+
+Integration integrationOf(miInteger mode) {
+    if (mode == 0 || mode == 3 || mode == 4) {
+        return Integration::marched;
+    }
+    return mode == 1 || mode == 2 ? Integration::once : Integration::unknown;
+}
+
+// The state whose primitive's material this thread is calling, if any.
+thread_local const miState* materialCallState = nullptr;
+
+// Calls the state's volume material with the state marked as in that call.
+miBoolean callVolumeMaterial(void* result, miState* state) {
+    const miState* outer = materialCallState;
+    materialCallState = state;
+    const miBoolean answered = mi_call_volume_material(result, state);
+    materialCallState = outer;
+    return answered;
+}
+
+// Faults of a primitive's record or material repeat on every ray: each is told once.
+std::atomic<bool> toldOfUnknownMode{false};
+std::atomic<bool> toldOfStepForSamples{false};
 
 // The ray type the primitive's visibility is chosen by: derived rays look through to their origin.
 miInteger visibilityRayType(const miState* state) {
@@ -251,8 +289,13 @@ class MarchScope {
 
 } // namespace
 
+bool callingPrimitiveMaterial(const miState* state) {
+    return state != nullptr && state == materialCallState;
+}
+
 miUint marchPrimitive(Stack& samples, miState* state, const VolumePrimitive& record, VornBaseState& base) {
-    const miInteger steps = record.steps < mostMarchSteps ? record.steps : mostMarchSteps;
+    const bool shadowMarch = state->type == miRAY_SHADOW || state->type == miRAY_LIGHT;
+    const miInteger steps = boundedCount(record.steps, shadowMarch ? mostShadowMarchSteps : mostMarchSteps);
     if (steps <= 0) {
         return 0;
     }
@@ -297,7 +340,7 @@ miUint marchPrimitive(Stack& samples, miState* state, const VolumePrimitive& rec
             base.pixelFootprint.x = base.pixelFootprint.y = dot(fromCamera, fromCamera) * f;
         }
         StepResult result{};
-        if (mi_call_volume_material(&result, state)) {
+        if (callVolumeMaterial(&result, state)) {
             const StepResult step = usableStep(result);
             pushStepSample(samples, VOLUME_ENGINE_ENTER, t0, t1 - t0, step, record);
             pushStepSample(samples, VOLUME_ENGINE_LEAVE, t1, t1 - t0, step, record);
@@ -308,6 +351,33 @@ miUint marchPrimitive(Stack& samples, miState* state, const VolumePrimitive& rec
     }
     return pushed;
 }
+
+namespace {
+
+// Calls the material once with the sample stack; false (nothing pushed) when it
+// answered with something else than samples.
+bool callMaterialOnce(Stack& samples, miState* state) {
+    OnceCallArea area{};
+    area.samples = samples;
+    std::memset(area.beyond, onceCallMark, sizeof area.beyond);
+    callVolumeMaterial(&area, state);
+    bool marksKept = area.samples.pool == samples.pool && area.samples.count >= samples.count;
+    for (const unsigned char byte : area.beyond) {
+        marksKept = marksKept && byte == onceCallMark;
+    }
+    if (!marksKept) {
+        reportWarningOnce(
+            toldOfStepForSamples,
+            "volume engine: a volume primitive integrated in one call has a material that does not "
+            "push samples (it answers as for marched steps); the primitive is left out");
+        return false;
+    }
+    samples.top = area.samples.top;
+    samples.count = area.samples.count;
+    return true;
+}
+
+} // namespace
 
 void samplePrimitive(Stack& samples, miState* state, const VolumePrimitive& record, VornBaseState& base) {
     if (!visibleTo(record, visibilityRayType(state))) {
@@ -326,10 +396,16 @@ void samplePrimitive(Stack& samples, miState* state, const VolumePrimitive& reco
     state->dist = length(exit - entry);
     state->material = record.material;
     state->instance = record.leafInstance;
-    if (record.integrationMode == 0 || record.integrationMode == 3 || record.integrationMode == 4) {
+    const Integration integration = integrationOf(record.integrationMode);
+    if (integration == Integration::unknown) {
+        reportWarningOnce(toldOfUnknownMode,
+                          "volume engine: a volume primitive has an integration mode other "
+                          "than 0 to 4; it is left out");
+        return;
+    }
+    if (integration == Integration::marched) {
         marchPrimitive(samples, state, record, base);
-    } else {
-        mi_call_volume_material(&samples, state);
+    } else if (callMaterialOnce(samples, state)) {
         forEachPushed(samples, top, count, [&](VolumeSample& s) {
             s.primitive = &record;
             checkMaterialSample(s);

@@ -11,13 +11,14 @@
 
 namespace kelo::volumes {
 
-// March steps of one primitive beyond this are taken as this.
-constexpr miInteger mostMarchSteps = 4096;
-
 // Pushes the primitive's samples onto the stack, their distances measured from
 // the ray's origin. The state's ray is restored; its material and instance are
 // left at the primitive when its interval was entered.
 void samplePrimitive(Stack& samples, miState* state, const VolumePrimitive& record, VornBaseState& base);
+
+// True while this thread calls a primitive's material on `state`: a shader
+// that samples primitives, met there, would call itself without end.
+bool callingPrimitiveMaterial(const miState* state);
 
 // Marches the interval the state's ray holds (origin the entry, point the
 // exit) and pushes a pair of samples per step; returns how many were pushed.

@@ -1,0 +1,20 @@
+#include "mesh_files.h"
+
+#include "mesh_reader.h"
+
+namespace vorn::scene {
+
+geometry::Mesh MeshFiles::read(const JsonNode& mesh) {
+    const std::optional<JsonNode> file = mesh.find("file");
+    if (!file || !file->value().is_string()) {
+        return readMesh(mesh, directory_);
+    }
+    const std::string name = file->string();
+    auto found = files_.find(name);
+    if (found == files_.end()) {
+        found = files_.emplace(name, readMesh(mesh, directory_)).first;
+    }
+    return found->second;
+}
+
+} // namespace vorn::scene
