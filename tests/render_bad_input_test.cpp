@@ -361,22 +361,25 @@ TEST(RenderBadInput, FaultsOfTheLibrariesAndTheOutputAreToldAndNothingIsWritten)
     };
     for (const auto& bad : cases) {
         ScratchDirectory scratch;
-        std::filesystem::copy_file(VORN_LIBRARY_PATH, scratch.file("lib.so"));
+        // A copy with its declaration file beside it, so that only the fault of the case is in it.
+        const std::filesystem::path library = VORN_LIBRARY_PATH;
+        std::filesystem::copy_file(library, scratch.file("libcopy.so"));
+        std::filesystem::copy_file(library.parent_path() / "VornShaders.decl", scratch.file("copy.decl"));
         if (bad.what == std::string("truncated library")) {
-            std::filesystem::resize_file(scratch.file("lib.so"),
-                                         std::filesystem::file_size(scratch.file("lib.so")) / 2);
+            std::filesystem::resize_file(scratch.file("libcopy.so"),
+                                         std::filesystem::file_size(scratch.file("libcopy.so")) / 2);
         }
         std::string arguments = bad.arguments;
         const size_t lib = arguments.find("LIB");
         if (lib != std::string::npos) {
-            arguments.replace(lib, 3, scratch.file("lib.so"));
+            arguments.replace(lib, 3, scratch.file("libcopy.so"));
         }
         const std::string file = scratch.write("bad.json", bad.scene);
         const auto run =
             runVornrender(scratch, "'" + file + "' -o '" + scratch.file("out") + "' " + arguments);
         std::string message = bad.message;
         if (message.find("LIB") != std::string::npos) {
-            message.replace(message.find("LIB"), 3, scratch.file("lib.so"));
+            message.replace(message.find("LIB"), 3, scratch.file("libcopy.so"));
         }
         EXPECT_EQ(run.exitCode, 1) << bad.what << ": " << run.err;
         EXPECT_EQ(run.err.substr(0, message.size()), message) << bad.what;

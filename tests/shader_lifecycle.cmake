@@ -4,6 +4,7 @@
 add_library(vorn_framework_probe SHARED ${CMAKE_CURRENT_SOURCE_DIR}/framework_probe/framework_probe_shaders.cpp)
 target_link_libraries(vorn_framework_probe PRIVATE VornShaderInternals)
 target_link_options(vorn_framework_probe PRIVATE -Wl,--no-undefined)
+vorn_ship_declarations(vorn_framework_probe ${CMAKE_CURRENT_SOURCE_DIR}/framework_probe/vorn_framework_probe.decl)
 if(TARGET shader_lifecycle_test)
   target_include_directories(shader_lifecycle_test PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/framework_probe)
   # The suite also uses MIDataPtr itself, which calls the host directly.
