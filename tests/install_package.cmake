@@ -10,5 +10,3 @@ add_test(NAME install_package
          COMMAND ${CMAKE_CURRENT_SOURCE_DIR}/install_package.sh ${CMAKE_BINARY_DIR} ${CMAKE_SOURCE_DIR}
                  ${CMAKE_INSTALL_LIBDIR} ${PROJECT_VERSION} ${CMAKE_CXX_COMPILER}
                  "-DCMAKE_CXX_FLAGS=${VORN_EXAMPLE_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS}")
-# Until the build writes the library's declaration file the run is skipped.
-set_tests_properties(install_package PROPERTIES SKIP_RETURN_CODE 77)

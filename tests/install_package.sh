@@ -56,11 +56,6 @@ cmake -S "$source_dir/examples/host" -B "$work/host" -DCMAKE_PREFIX_PATH="$prefi
     { cat "$work/configure.log"; fail "configure"; }
 cmake --build "$work/host" >"$work/build.log" || { cat "$work/build.log"; fail "build"; }
 
-if [ ! -f "$prefix/$libdir/VornShaders.decl" ]; then
-    echo "install_package: the build writes no declaration file yet; the host run is skipped"
-    exit 77
-fi
-
 output=$("$work/host/example_host" 0.2 0.5 0.8 2>"$work/stderr") || { cat "$work/stderr"; fail "example_host failed"; }
 [ ! -s "$work/stderr" ] || { cat "$work/stderr"; fail "example_host printed messages"; }
 echo "$output"
