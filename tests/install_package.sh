@@ -37,8 +37,12 @@ if ldd "$library" | grep -q 'not found'; then
     fail "installed library misses: $(ldd "$library" | grep 'not found')"
 fi
 
+# A sanitizer build's binaries keep source paths for the sanitizers' reports; a
+# package is never shipped from one, so there only the text files are checked.
+search=-rlF
+[ -z "${VORN_SANITIZED:-}" ] || search=-rlIF
 for tree in "$(realpath "$build_dir")" "$(realpath "$source_dir")"; do
-    if named=$(grep -rlF "$tree" "$prefix"); then
+    if named=$(grep "$search" "$tree" "$prefix"); then
         fail "installed files name $tree: $named"
     fi
 done

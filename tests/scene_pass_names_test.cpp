@@ -88,7 +88,7 @@ TEST(ScenePassNames, AFrameBufferNeedsItsPassTypeOnce) {
                  {{{"frameBuffer", "a"}}, "needs its pass type"}};
     for (const auto& each : cases) {
         json scene = sceneWithPasses();
-        scene["camera"]["frameBuffers"] = {each.pass};
+        scene["camera"]["frameBuffers"] = json::array({each.pass});
         try {
             read(scene);
             ADD_FAILURE() << "accepted " << each.pass;
