@@ -1,6 +1,7 @@
 # The two commands of the README. Each installs what is missing, configures and builds.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+export JOBS
 
 CONFIGURE = -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORN_WERROR=ON
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs (only those missing: apt is not
 # asked when every one is there), then configures and builds the tree given as
-# the first argument; VORN_BUILD_TARGETS names the targets to build (default all).
+# the first argument; VORN_BUILD_TARGETS names the targets to build (default all),
+# JOBS the number of parallel build jobs (default one per core).
 set -euo pipefail
 build_dir=${1:-build}
 shift || true
@@ -26,4 +27,4 @@ targets=()
 for target in ${VORN_BUILD_TARGETS:-}; do
   targets+=(--target "$target")
 done
-cmake --build "$build_dir" -j "$(nproc)" "${targets[@]}"
+cmake --build "$build_dir" -j "${JOBS:-$(nproc)}" "${targets[@]}"
