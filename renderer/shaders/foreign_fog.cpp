@@ -6,14 +6,22 @@
 #include "kelo/keloVolumeRecords.h"
 #include "standin_shaders.h"
 
+#include <array>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 
 namespace {
 
-// Marched steps answered, for the benchmarks' volume samples per second.
-std::atomic<unsigned long long> stepsAnswered{0};
+// Marched steps answered, for the benchmarks' volume samples per second. One
+// counter per render thread slot, each on a cache line of its own, so that
+// threads counting steps do not contend for one line.
+struct alignas(64) StepCounter {
+    std::atomic<unsigned long long> steps{0};
+};
+constexpr std::size_t stepCounterSlots = 64;
+std::array<StepCounter, stepCounterSlots> stepsAnswered;
 
 struct StepResult {
     miColor color;
@@ -84,7 +92,11 @@ void pushSample(Stack* stack, miInteger kind, miScalar t, const miColor& colour,
 } // namespace
 
 STANDIN_EXPORT unsigned long long foreignFogSteps() {
-    return stepsAnswered.load(std::memory_order_relaxed);
+    unsigned long long total = 0;
+    for (const StepCounter& counter : stepsAnswered) {
+        total += counter.steps.load(std::memory_order_relaxed);
+    }
+    return total;
 }
 
 STANDIN_SHADER(foreignFog) {
@@ -93,7 +105,7 @@ STANDIN_SHADER(foreignFog) {
     if (result == nullptr || state == nullptr || paras == nullptr) {
         return miFALSE;
     }
-    stepsAnswered.fetch_add(1, std::memory_order_relaxed);
+    stepsAnswered[state->threadNumber % stepCounterSlots].steps.fetch_add(1, std::memory_order_relaxed);
     const auto T = static_cast<miScalar>(std::exp(-extinctionOf(state, paras) * state->dist));
     const miScalar opacity = 1.0f - T;
     // Shadow rays through the fog only ask how much light it lets through.

@@ -1,16 +1,25 @@
-// Per-thread pools behind get_tla and the stacks built on them. The pool list
-// is process-wide: lookups walk it without the lock, additions happen under the
-// renderer's global lock and publish a fully linked node as the new head.
+// Per-thread pools behind get_tla and the stacks built on them. The pools are
+// process-wide, filed in lists by thread number so that a lookup walks only the
+// few pools of its own thread: lookups walk a list without the lock, additions
+// happen under the renderer's global lock and publish a fully linked node as
+// the list's new head.
 #include "kelo/keloVornState.h"
 
 #include "services/keloRendererLock.h"
 
+#include <array>
 #include <atomic>
+#include <cstddef>
 #include <cstring>
 
 namespace {
 
-std::atomic<TlaEntry*> poolList{nullptr};
+constexpr std::size_t poolListCount = 64;
+std::array<std::atomic<TlaEntry*>, poolListCount> poolLists{};
+
+std::atomic<TlaEntry*>& poolListOf(miUint id) {
+    return poolLists[id % poolListCount];
+}
 
 miMemblk findPool(const TlaEntry* entry, miUint id, miUint blockSize) {
     for (; entry != nullptr; entry = entry->next) {
@@ -31,8 +40,9 @@ miMemblk addPool(miUint id, miUint blockSize) {
         mi_mem_int_release(__FILE__, __LINE__, entry);
         return nullptr;
     }
-    *entry = TlaEntry{id, blockSize, pool, poolList.load(std::memory_order_relaxed)};
-    poolList.store(entry, std::memory_order_release);
+    std::atomic<TlaEntry*>& list = poolListOf(id);
+    *entry = TlaEntry{id, blockSize, pool, list.load(std::memory_order_relaxed)};
+    list.store(entry, std::memory_order_release);
     return pool;
 }
 
@@ -45,11 +55,12 @@ void* elementLink(void* element) {
 } // namespace
 
 miMemblk get_tla(miLock lock, miUint id, miUint blockSize) {
-    if (miMemblk pool = findPool(poolList.load(std::memory_order_acquire), id, blockSize)) {
+    const std::atomic<TlaEntry*>& list = poolListOf(id);
+    if (miMemblk pool = findPool(list.load(std::memory_order_acquire), id, blockSize)) {
         return pool;
     }
     kelo::RendererLock guard(lock);
-    if (miMemblk pool = findPool(poolList.load(std::memory_order_acquire), id, blockSize)) {
+    if (miMemblk pool = findPool(list.load(std::memory_order_acquire), id, blockSize)) {
         return pool;
     }
     return addPool(id, blockSize);
@@ -57,12 +68,14 @@ miMemblk get_tla(miLock lock, miUint id, miUint blockSize) {
 
 void clr_tla_list(miLock lock) {
     kelo::RendererLock guard(lock);
-    TlaEntry* entry = poolList.exchange(nullptr, std::memory_order_acq_rel);
-    while (entry != nullptr) {
-        TlaEntry* next = entry->next;
-        mi_mem_blkdelete(entry->pool);
-        mi_mem_int_release(__FILE__, __LINE__, entry);
-        entry = next;
+    for (std::atomic<TlaEntry*>& list : poolLists) {
+        TlaEntry* entry = list.exchange(nullptr, std::memory_order_acq_rel);
+        while (entry != nullptr) {
+            TlaEntry* next = entry->next;
+            mi_mem_blkdelete(entry->pool);
+            mi_mem_int_release(__FILE__, __LINE__, entry);
+            entry = next;
+        }
     }
 }
 
