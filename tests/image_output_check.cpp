@@ -139,12 +139,26 @@ TEST_F(ImageOutput, PreviewAndContactSheetAreReadablePngs) {
     const auto preview = (directory / "beauty.png").string();
     ASSERT_TRUE(writePng(preview, previewOf(layers[0]), error)) << error;
     const auto sheet = (directory / "sheet.png").string();
-    ASSERT_TRUE(writePng(sheet, contactSheet(layers), error)) << error;
+    const std::vector<RgbPicture> previews = {previewOf(layers[0]), previewOf(layers[1]),
+                                              previewOf(layers[2])};
+    ASSERT_TRUE(writePng(sheet, contactSheet(layers, previews), error)) << error;
 
     EXPECT_NE(commandOutput("oiiotool --info " + preview + " 2>&1").find("4 x    2"), std::string::npos);
-    const auto picture = contactSheet(layers);
+    const auto picture = contactSheet(layers, previews);
     EXPECT_NE(commandOutput("oiiotool --info " + sheet + " 2>&1").find(std::to_string(picture.width) + " x"),
               std::string::npos);
+}
+
+TEST_F(ImageOutput, ContactSheetNeedsAPreviewOfEachLayersSize) {
+    const std::vector<ImageLayer> layers = {gradient("beauty", 0.1f), gradient("diffuse", 0.2f)};
+    const RgbPicture preview = previewOf(layers[0]);
+    const RgbPicture wrongSize{2, 2, std::vector<uint8_t>(2 * 2 * 3)};
+    const std::vector<std::vector<RgbPicture>> unfitting = {
+        {}, {preview}, {preview, wrongSize}, {preview, {}}};
+    for (const auto& previews : unfitting) {
+        EXPECT_TRUE(contactSheet(layers, previews).rgb.empty()) << previews.size();
+    }
+    EXPECT_FALSE(contactSheet(layers, {preview, preview}).rgb.empty());
 }
 
 } // namespace

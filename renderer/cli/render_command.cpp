@@ -14,6 +14,7 @@
 #include <new>
 #include <ostream>
 #include <unistd.h>
+#include <utility>
 
 namespace vorn::cli {
 
@@ -153,16 +154,16 @@ host::RenderedImage renderWithProgress(const scene::ExportedScene& scene, const 
 }
 
 // Writes the render's files, or none of a render that failed unless asked to.
-int writeFiles(const RenderCommand& command, const scene::ExportedScene& scene,
-               const host::RenderedImage& image, bool renderClean, const RenderFiles& files,
-               std::ostream& out, std::ostream& err) {
+int writeFiles(const RenderCommand& command, const scene::ExportedScene& scene, host::RenderedImage image,
+               bool renderClean, const RenderFiles& files, std::ostream& out, std::ostream& err) {
     if (!renderClean && !command.keepPartial) {
         err << "error: nothing was written (--keep-partial writes the images of a failed render)\n";
         removeUnwrittenDirectory(files);
         return renderFailed;
     }
     std::string error;
-    if (!writeRenderOutput(image, files, outputSettings(command, scene, image), error, err)) {
+    const OutputSettings settings = outputSettings(command, scene, image);
+    if (!writeRenderOutput(std::move(image), files, settings, error, err)) {
         err << "error: " << host::printable(error) << '\n';
         removeUnwrittenDirectory(files);
         return renderFailed;
@@ -179,10 +180,12 @@ int renderAndWrite(const RenderCommand& command, const scene::ExportedScene& sce
     try {
         Console console(err, isatty(STDERR_FILENO) != 0);
         bool renderClean = true;
-        const host::RenderedImage image = renderWithProgress(scene, command, console, renderClean);
-        const int status = writeFiles(command, scene, image, renderClean, files, out, err);
+        host::RenderedImage image = renderWithProgress(scene, command, console, renderClean);
+        // The files take the pixels over; the speed report needs only the counts.
+        const host::RenderedImage counts{image.width, image.height, {}, image.samples, image.seconds};
+        const int status = writeFiles(command, scene, std::move(image), renderClean, files, out, err);
         if (status == 0 && command.verbosity != host::Verbosity::quiet) {
-            reportSpeed(image, scene.settings.threads, out);
+            reportSpeed(counts, scene.settings.threads, out);
         }
         return status;
     } catch (const std::bad_alloc&) {

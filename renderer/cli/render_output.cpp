@@ -18,6 +18,7 @@
 #include <ostream>
 #include <system_error>
 #include <unistd.h>
+#include <utility>
 
 namespace vorn::cli {
 
@@ -25,11 +26,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<output::ImageLayer> layersOf(const host::RenderedImage& image, const OutputSettings& settings) {
+// The layers take the render's pixels over instead of copying them.
+std::vector<output::ImageLayer> layersOf(host::RenderedImage&& image, const OutputSettings& settings) {
     std::vector<output::ImageLayer> layers;
-    for (const host::RenderedBuffer& buffer : image.buffers) {
-        output::ImageLayer layer{buffer.name, image.width,   image.height,
-                                 buffer.rgba, buffer.labels, buffer.holdsLabels};
+    for (host::RenderedBuffer& buffer : image.buffers) {
+        output::ImageLayer layer{
+            buffer.name,       image.width, image.height, std::move(buffer.rgba), std::move(buffer.labels),
+            buffer.holdsLabels};
         const auto channels = settings.layerChannels.find(buffer.name);
         if (channels != settings.layerChannels.end()) {
             layer.channels = channels->second;
@@ -40,30 +43,53 @@ std::vector<output::ImageLayer> layersOf(const host::RenderedImage& image, const
     return layers;
 }
 
-// Every file under its temporary name, all written in parallel: the EXR, a
-// preview per layer, the contact sheet. The first failure in that order is reported.
-bool writeTemporaries(const host::RenderedImage& image, const std::vector<std::string>& temporaries,
+// Each layer's preview, made once for its own file and for the contact sheet.
+std::vector<output::RgbPicture> previewsOf(const std::vector<output::ImageLayer>& layers, int threads) {
+    std::vector<output::RgbPicture> previews(layers.size());
+    std::vector<std::function<void()>> jobs;
+    for (size_t k = 0; k < layers.size(); ++k) {
+        jobs.emplace_back([&, k] { previews[k] = output::previewOf(layers[k]); });
+    }
+    runInParallel(jobs, threads);
+    return previews;
+}
+
+// Writing each file under its temporary name, the longest first: the contact
+// sheet (one large PNG), the EXR, then a preview per layer.
+std::vector<std::function<void()>> writingJobs(const std::vector<output::ImageLayer>& layers,
+                                               const std::vector<output::RgbPicture>& previews,
+                                               const std::vector<std::string>& temporaries,
+                                               const OutputSettings& settings, std::vector<char>& written,
+                                               std::vector<std::string>& errors) {
+    std::vector<std::function<void()>> jobs;
+    const size_t sheet = temporaries.size() - 1;
+    jobs.emplace_back([&, sheet] {
+        written[sheet] =
+            output::writePng(temporaries[sheet], output::contactSheet(layers, previews), errors[sheet]);
+    });
+    jobs.emplace_back(
+        [&] { written[0] = output::writeMultiLayerExr(temporaries[0], layers, settings.exr, errors[0]); });
+    for (size_t k = 1; k <= layers.size(); ++k) {
+        jobs.emplace_back(
+            [&, k] { written[k] = output::writePng(temporaries[k], previews[k - 1], errors[k]); });
+    }
+    return jobs;
+}
+
+// Every file under its temporary name, all written in parallel. The first
+// failure in file order (the EXR, a preview per layer, the contact sheet) is reported.
+bool writeTemporaries(host::RenderedImage&& image, const std::vector<std::string>& temporaries,
                       const OutputSettings& settings, std::string& error) {
-    const std::vector<output::ImageLayer> layers = layersOf(image, settings);
+    const std::vector<output::ImageLayer> layers = layersOf(std::move(image), settings);
     if (temporaries.size() != layers.size() + 2) {
         error = "the render has other layers than its files were named for";
         return false;
     }
+    const std::vector<output::RgbPicture> previews = previewsOf(layers, settings.exr.threads);
     std::vector<std::string> errors(temporaries.size());
     std::vector<char> written(temporaries.size(), 0);
-    std::vector<std::function<void()>> jobs;
-    jobs.emplace_back(
-        [&] { written[0] = output::writeMultiLayerExr(temporaries[0], layers, settings.exr, errors[0]); });
-    for (size_t k = 1; k <= layers.size(); ++k) {
-        jobs.emplace_back([&, k] {
-            written[k] = output::writePng(temporaries[k], output::previewOf(layers[k - 1]), errors[k]);
-        });
-    }
-    const size_t sheet = temporaries.size() - 1;
-    jobs.emplace_back([&, sheet] {
-        written[sheet] = output::writePng(temporaries[sheet], output::contactSheet(layers), errors[sheet]);
-    });
-    runInParallel(jobs, settings.exr.threads);
+    runInParallel(writingJobs(layers, previews, temporaries, settings, written, errors),
+                  settings.exr.threads);
     for (size_t k = 0; k < temporaries.size(); ++k) {
         if (written[k] == 0) {
             error = errors[k];
@@ -74,11 +100,11 @@ bool writeTemporaries(const host::RenderedImage& image, const std::vector<std::s
 }
 
 // Writes every temporary; a failure, thrown or told, leaves none.
-bool writeAllTemporaries(const host::RenderedImage& image, const std::vector<std::string>& temporaries,
+bool writeAllTemporaries(host::RenderedImage&& image, const std::vector<std::string>& temporaries,
                          const OutputSettings& settings, std::string& error) {
     bool written = false;
     try {
-        written = writeTemporaries(image, temporaries, settings, error);
+        written = writeTemporaries(std::move(image), temporaries, settings, error);
     } catch (const std::bad_alloc&) {
         error = "out of memory while writing the images";
     } catch (const std::exception& failure) {
@@ -177,12 +203,12 @@ void removeUnwrittenDirectory(const RenderFiles& files) {
     }
 }
 
-bool writeRenderOutput(const host::RenderedImage& image, const RenderFiles& files,
-                       const OutputSettings& settings, std::string& error, std::ostream& err) {
+bool writeRenderOutput(host::RenderedImage image, const RenderFiles& files, const OutputSettings& settings,
+                       std::string& error, std::ostream& err) {
     removeStaleTemporaries(files.directory, files.stem);
     std::vector<std::string> temporaries;
     if (!createTemporaries(files.paths, temporaries, error) ||
-        !writeAllTemporaries(image, temporaries, settings, error) ||
+        !writeAllTemporaries(std::move(image), temporaries, settings, error) ||
         !renameIntoPlace(files.directory, temporaries, files.paths, error)) {
         return false;
     }

@@ -40,11 +40,12 @@ struct OutputSettings {
         layerChannels; // per layer the channels of output::ImageLayer, "RGBA" when none
 };
 
-// Writes the files; false with a message in `error` (and no file written)
-// when one cannot be written. The first layer is the EXR file's main image.
+// Writes the files from the image's pixels, which it takes over; false with
+// a message in `error` (and no file written) when one cannot be written. The
+// first layer is the EXR file's main image.
 // Previews an earlier render of the scene left, which this one does not
 // write, are named on `err`.
-bool writeRenderOutput(const host::RenderedImage& image, const RenderFiles& files,
-                       const OutputSettings& settings, std::string& error, std::ostream& err);
+bool writeRenderOutput(host::RenderedImage image, const RenderFiles& files, const OutputSettings& settings,
+                       std::string& error, std::ostream& err);
 
 } // namespace vorn::cli

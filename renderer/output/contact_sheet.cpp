@@ -25,10 +25,25 @@ void blitScaled(RgbPicture& sheet, const RgbPicture& tile, int left, int top, in
     }
 }
 
+// One preview per layer, each of the first layer's size.
+bool previewsFit(const std::vector<ImageLayer>& layers, const std::vector<RgbPicture>& previews) {
+    if (layers.empty() || previews.size() != layers.size()) {
+        return false;
+    }
+    const int width = layers.front().width;
+    const int height = layers.front().height;
+    return width > 0 && height > 0 &&
+           std::all_of(previews.begin(), previews.end(), [&](const RgbPicture& preview) {
+               return preview.width == width && preview.height == height &&
+                      preview.rgb.size() == static_cast<size_t>(width) * height * 3;
+           });
+}
+
 } // namespace
 
-RgbPicture contactSheet(const std::vector<ImageLayer>& layers, int tileWidth) {
-    if (layers.empty() || layers.front().width <= 0 || layers.front().height <= 0) {
+RgbPicture contactSheet(const std::vector<ImageLayer>& layers, const std::vector<RgbPicture>& previews,
+                        int tileWidth) {
+    if (!previewsFit(layers, previews)) {
         return {};
     }
     const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(layers.size()))));
@@ -44,7 +59,7 @@ RgbPicture contactSheet(const std::vector<ImageLayer>& layers, int tileWidth) {
         const int top = margin + static_cast<int>(i / columns) * cellHeight;
         drawText(sheet, left, top + 2, layers[i].name.substr(0, static_cast<size_t>(width / glyphAdvance)),
                  labelColour);
-        blitScaled(sheet, previewOf(layers[i]), left, top + labelHeight, width, height);
+        blitScaled(sheet, previews[i], left, top + labelHeight, width, height);
     }
     return sheet;
 }

@@ -8,7 +8,11 @@
 
 namespace vorn::output {
 
-// Tiles are at most `tileWidth` pixels wide (scaled down, never up).
-RgbPicture contactSheet(const std::vector<ImageLayer>& layers, int tileWidth = 240);
+// `previews` holds each layer's preview (previewOf), made once for its own
+// file and reused here. Tiles are at most `tileWidth` pixels wide (scaled
+// down, never up). An empty picture unless every layer has a
+// preview of the first layer's size.
+RgbPicture contactSheet(const std::vector<ImageLayer>& layers, const std::vector<RgbPicture>& previews,
+                        int tileWidth = 240);
 
 } // namespace vorn::output
