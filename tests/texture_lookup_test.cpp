@@ -8,6 +8,8 @@
 #include "texture_images.h"
 
 #include <cmath>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -68,6 +70,35 @@ TEST_F(TextureLookupTest, WhatIsNoReadableTextureFindsNothing) {
     std::string error;
     EXPECT_FALSE(vorn::host::lookUpTextureImage(host().database(), gone, coord, {}, colour, &error));
     EXPECT_NE(error.find("absent.exr"), std::string::npos) << error;
+}
+
+TEST_F(TextureLookupTest, ThreadsLookingUpOneTextureAtOnceSeeWhatOneThreadSees) {
+    const miTag texture =
+        vorn::host::createTextureImage(host().database(), checkerFile(scratch_, "shared.png", "uint8"), true);
+    constexpr int lookups = 256;
+    const auto coordOf = [](int k) { return miVector{k / 97.0f, k / 89.0f, 0}; };
+    std::vector<miColor> expected(lookups);
+    for (int k = 0; k < lookups; ++k) {
+        expected[static_cast<size_t>(k)] = lookUp(texture, coordOf(k).x, coordOf(k).y, 0.01);
+    }
+    std::vector<int> mismatches(8, 0);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < mismatches.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < lookups; ++k) {
+                miColor colour{};
+                const bool found = vorn::host::lookUpTextureImage(host().database(), texture, coordOf(k),
+                                                                  TextureFootprint{0.01, 0.01}, colour);
+                const miColor& want = expected[static_cast<size_t>(k)];
+                mismatches[t] += !found || colour.r != want.r || colour.g != want.g || colour.b != want.b ||
+                                 colour.a != want.a;
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    EXPECT_EQ(mismatches, std::vector<int>(mismatches.size(), 0));
 }
 
 } // namespace

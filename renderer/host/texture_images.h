@@ -1,7 +1,7 @@
-// Texture images in the scene database: an item of type miDB_TEXTURE names an
-// image file, which the texture system (texture_system.h) reads on demand,
-// MIP-maps and caches, so that a file named by many textures is read once. A
-// lookup takes (u, v) with u across the image from its left edge and v up from
+// Texture images in the scene database: an item of type miDB_TEXTURE holds an
+// image file resolved by the texture system (texture_system.h), which reads
+// it on demand, MIP-maps and caches it, so that a file named by many textures
+// is read once. A lookup takes (u, v) with u across the image from its left edge and v up from
 // its bottom edge, repeats the image outside [0, 1) and filters over the
 // texture-space footprint (du, dv) the shader hands over (bilinearly between
 // texel centres of the finest level for a footprint of 0). Display-encoded

@@ -27,6 +27,10 @@ OIIO::TextureSystem& textureSystem() {
     return *system;
 }
 
+OIIO::TextureSystem::TextureHandle* handleOf(TextureFile* file) {
+    return reinterpret_cast<OIIO::TextureSystem::TextureHandle*>(file);
+}
+
 bool displayEncoded(const OIIO::TypeDesc& format) {
     return format.basetype != OIIO::TypeDesc::FLOAT && format.basetype != OIIO::TypeDesc::HALF &&
            format.basetype != OIIO::TypeDesc::DOUBLE;
@@ -46,7 +50,11 @@ bool readTextureFileInfo(const std::string& path, TextureFileInfo& info, std::st
     return true;
 }
 
-bool sampleTextureFile(const std::string& path, double s, double t, double ds, double dt, float rgba[4],
+TextureFile* resolveTextureFile(const std::string& path) {
+    return reinterpret_cast<TextureFile*>(textureSystem().get_texture_handle(OIIO::ustring(path)));
+}
+
+bool sampleTextureFile(TextureFile* file, double s, double t, double ds, double dt, float rgba[4],
                        std::string& error) {
     OIIO::TextureOpt options;
     options.swrap = options.twrap = OIIO::TextureOpt::WrapPeriodic;
@@ -54,7 +62,8 @@ bool sampleTextureFile(const std::string& path, double s, double t, double ds, d
     options.mipmode = OIIO::TextureOpt::MipModeTrilinear;
     options.fill = 1.0f; // alpha of an image without one
     OIIO::TextureSystem& system = textureSystem();
-    if (!system.texture(OIIO::ustring(path), options, static_cast<float>(s), static_cast<float>(t),
+    // No per-thread record given: the system keeps one per calling thread.
+    if (!system.texture(handleOf(file), nullptr, options, static_cast<float>(s), static_cast<float>(t),
                         static_cast<float>(ds), 0.0f, 0.0f, static_cast<float>(dt), 4, rgba)) {
         error = system.geterror();
         return false;
