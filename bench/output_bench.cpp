@@ -52,6 +52,14 @@ const RenderedDemo& demo() {
     return rendered;
 }
 
+std::vector<output::RgbPicture> previewsOf(const std::vector<output::ImageLayer>& layers) {
+    std::vector<output::RgbPicture> previews;
+    for (const output::ImageLayer& layer : layers) {
+        previews.push_back(output::previewOf(layer));
+    }
+    return previews;
+}
+
 void failWith(benchmark::State& state, const std::string& error) {
     state.SkipWithError(error.c_str());
 }
@@ -99,30 +107,37 @@ void writeExr(benchmark::State& state) {
 void composeContactSheet(benchmark::State& state) {
     const std::vector<output::ImageLayer> layers = demo().layers();
     for (auto _ : state) {
-        std::vector<output::RgbPicture> previews;
-        for (const output::ImageLayer& layer : layers) {
-            previews.push_back(output::previewOf(layer));
-        }
-        const output::RgbPicture sheet = output::contactSheet(layers, previews);
+        const output::RgbPicture sheet = output::contactSheet(layers, previewsOf(layers));
         benchmark::DoNotOptimize(sheet.rgb.data());
     }
 }
 
-BENCHMARK(writeEveryFile)
-    ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
-BENCHMARK(writeExr)
-    ->ArgName("threads")
-    ->Arg(1)
-    ->Arg(8)
-    ->Unit(benchmark::kMillisecond)
-    ->MeasureProcessCPUTime()
-    ->UseRealTime();
+// The contact sheet's PNG alone, from its picture: the largest file that one
+// thread writes, so the least time all the files can take with many threads.
+void writeContactSheet(benchmark::State& state) {
+    const RenderedDemo& rendered = demo();
+    const std::vector<output::ImageLayer> layers = rendered.layers();
+    const output::RgbPicture sheet = output::contactSheet(layers, previewsOf(layers));
+    const std::string path = (rendered.directory / "alone.png").string();
+    std::string error;
+    for (auto _ : state) {
+        if (!output::writePng(path, sheet, error)) {
+            failWith(state, error);
+            return;
+        }
+    }
+}
+
+// One and eight threads, timed by the clock and by the whole process's CPU.
+void oneAndEightThreads(benchmark::internal::Benchmark* runs) {
+    runs->ArgName("threads")->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond);
+    runs->MeasureProcessCPUTime()->UseRealTime();
+}
+
+BENCHMARK(writeEveryFile)->Apply(oneAndEightThreads);
+BENCHMARK(writeExr)->Apply(oneAndEightThreads);
 BENCHMARK(composeContactSheet)->Unit(benchmark::kMillisecond);
+BENCHMARK(writeContactSheet)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

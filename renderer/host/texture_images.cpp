@@ -9,7 +9,8 @@ namespace vorn::host {
 
 namespace {
 
-// The item: the file, resolved once when the item is made for every lookup to use.
+// The item: its file as the texture system resolved it when the item was made,
+// so that lookups need not resolve the path again, and how its pixels are encoded.
 struct TextureItem {
     TextureFile* file;
     miInteger displayEncoded;

@@ -18,7 +18,8 @@
 
 namespace vorn::host {
 
-// A new texture item for the image file at `path`.
+// A new texture item for the image file at `path`; 0 when the database is
+// frozen or the texture system cannot take the file.
 VORN_HOST_API miTag createTextureImage(Database& database, const std::string& path, bool displayEncoded);
 
 // The filter footprint of a lookup, in texture coordinates.
