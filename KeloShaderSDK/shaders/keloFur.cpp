@@ -13,6 +13,7 @@
 #include "kelo/keloConstants.h"
 #include "kelo/keloUserData.h"
 #include "kelo/keloVornState.h"
+#include "lights/keloLightSample.h"
 #include "lights/keloMaterialPasses.h"
 #include "services/keloUserDataSize.h"
 #include "shaders/keloFurNoise.h"
@@ -338,8 +339,8 @@ class FurClass : public Material<FurParameters, ShaderHelper<FurParameters>, kel
         }
     }
 
-    void shadeLight(miState* s, const LightData& light, const FurInputs& in, const Passes& passes,
-                    miTag lightTag, const FurLightShadow& shadow, miScalar weight, FurTotals& totals) const {
+    void shadeLight(miState* s, LightData& light, const FurInputs& in, const Passes& passes, miTag lightTag,
+                    const FurLightShadow& shadow, miScalar weight, FurTotals& totals) const {
         FurTotals sums;
         miInteger k = 0;
         miScalar lambert = 0.0f;
@@ -347,7 +348,7 @@ class FurClass : public Material<FurParameters, ShaderHelper<FurParameters>, kel
         passes.beginLight();
         miColor Lc{};
         miVector L{};
-        while (mi_sample_light(&Lc, &L, nullptr, s, lightTag, &n)) {
+        while (kelo::sampleLight(&Lc, &L, nullptr, s, lightTag, &n, light)) {
             passes.afterSample(Lc, lightTag);
             lambert += shadeSample(light, in, passes, shadow, weight, Lc, L, sums);
             ++k;

@@ -12,6 +12,7 @@
 #include "kelo/keloShadingModels.h"
 #include "kelo/keloVornState.h"
 #include "lights/keloBackSide.h"
+#include "lights/keloLightSample.h"
 #include "lights/keloMaterialPasses.h"
 #include "shading/keloDepthBudget.h"
 #include "shading/keloTextureVector.h"
@@ -132,7 +133,7 @@ class HairShaderClass
         miColor Lc{};
         miVector L{};
         miScalar dotNL = 0.0f;
-        while (mi_sample_light(&Lc, &L, &dotNL, s, light, &n)) {
+        while (kelo::sampleLight(&Lc, &L, &dotNL, s, light, &n, base.lightData)) {
             passes.afterSample(Lc, light);
             if (base.lightData.flipped != 0) {
                 dotNL = -dotNL;

@@ -4,7 +4,6 @@
 #include "frameBuffers/keloFrameBufferLevels.h"
 #include "kelo/keloFrameBufferWriters.h"
 
-#include <algorithm>
 #include <iterator>
 
 using kelo::operator+;
@@ -36,10 +35,6 @@ bool has(const FrameBufferRecord& record, miUint flag) {
 
 bool isOpen(const FrameBufferLevel* level) {
     return level != nullptr && (level->flags & LEVEL_CLOSED) == 0;
-}
-
-bool isScratchType(PassType type) {
-    return std::find(std::begin(scratchTypes), std::end(scratchTypes), type) != std::end(scratchTypes);
 }
 
 bool isShadowType(PassType type) {
@@ -104,7 +99,7 @@ template <typename F> void forEachLitRecord(const kelo::RampRecords& in, PassTyp
 void lightRecordsOfType(const kelo::RampRecords& in, PassType type, const kelo::RampRecordLight& light,
                         const kelo::RampColorModel& model) {
     using kelo::RampLightVariant;
-    if (!light.intoBeauty && isScratchType(type)) {
+    if (!light.intoBeauty) {
         return;
     }
     const bool translucenceType = type == PASS_TRANSLUCENCE || type == PASS_TRANSLUCENCE_NO_SHADOW;
@@ -221,15 +216,15 @@ void rampLightPassRecords(const RampRecords& records, const RampRecordLight& lig
 
 void rampHighlightPassValues(const RampRecords& records, const miColor& v, const miColor& unshadowed,
                              bool intoBeauty) {
+    if (!intoBeauty) {
+        return;
+    }
     forEachLitRecord(records, PASS_SPECULAR, [&](FrameBufferRecord& record) {
         record.lightSampleSum = record.lightSampleSum + v * record.passLightColor;
     });
     forEachLitRecord(records, PASS_SPECULAR_NO_SHADOW, [&](FrameBufferRecord& record) {
         record.lightSampleSum = record.lightSampleSum + v * unshadowed;
     });
-    if (!intoBeauty) {
-        return;
-    }
     for (PassType type : scratchTypes) {
         forEachScratch(records, type, [&](FrameBufferRecord& record, FrameBufferLevel& next) {
             if (!has(record, FB_LIGHT_CONTRIBUTES) || !isOpen(&next)) {
@@ -283,10 +278,10 @@ void rampDivideShadowAmounts(const RampRecords& records, miScalar luminanceSum) 
 
 void rampFinishPassRecords(const RampRecords& records, const RampFinish& finish, miColor& diffuseColor,
                            bool& diffuseColorSet) {
+    if (!finish.lightsInBeauty) {
+        return;
+    }
     for (PassType type : finishedTypes) {
-        if (!finish.lightsInBeauty && isScratchType(type)) {
-            continue;
-        }
         forEachRecordOfType(records, type, [&](FrameBufferRecord& record) {
             FrameBufferLevel* level = levelAtDepth(records.state, record);
             if (!isOpen(level)) {

@@ -54,15 +54,15 @@ struct RampRecordLight {
 // light for a shadow pass, else 1 - the mean of its transmission.
 miScalar rampRecordShadowFraction(const FrameBufferRecord& record, const miColor& unshadowed);
 
-// Per light sample: the light's colour into lightSampleSum of the records of
-// types 5, 6, 25, 31, 0, 34, 12 and 13, in that order; the last four only
-// when the light goes into the beauty.
+// Per light sample, when the compositing mode puts the lit colour into the
+// image: the light's colour into lightSampleSum of the records of types 5, 6,
+// 25, 31, 0, 34, 12 and 13, in that order.
 void rampLightPassRecords(const RampRecords& records, const RampRecordLight& light,
                           const RampColorModel& model);
 
-// Per light sample with a highlight v (already times the highlight colour):
-// types 7 and 8 into lightSampleSum, and, when the compositing mode puts the
-// highlight into the image, the beauty and shadow types into the current
+// Per light sample with a highlight v (already times the highlight colour),
+// when the compositing mode puts the highlight into the image: types 7 and 8
+// into lightSampleSum, and the beauty and shadow types into the current
 // light's scratch.
 void rampHighlightPassValues(const RampRecords& records, const miColor& v, const miColor& unshadowed,
                              bool intoBeauty);
@@ -92,7 +92,7 @@ struct RampFinish {
     miScalar facing = 0.0f;
     miColor transparency{};
     RampWriteTriple write;
-    bool lightsInBeauty = true; // false: the beauty and shadow types hold no light to finish
+    bool lightsInBeauty = true; // false: no record holds light to finish
 };
 void rampFinishPassRecords(const RampRecords& records, const RampFinish& finish, miColor& diffuseColor,
                            bool& diffuseColorSet);

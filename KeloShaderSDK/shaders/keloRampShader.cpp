@@ -17,6 +17,7 @@
 #include "kelo/keloReflection.h"
 #include "kelo/keloRefraction.h"
 #include "kelo/keloVornState.h"
+#include "lights/keloLightSample.h"
 #include "services/keloMessages.h"
 #include "shaders/keloRampLighting.h"
 #include "shaders/keloRampPassRecords.h"
@@ -250,7 +251,7 @@ class RampSample {
         miVector direction{};
         miScalar dotNL = 0.0f;
         miInteger n = 0;
-        while (mi_sample_light(&L, &direction, &dotNL, state_, light, &n)) {
+        while (kelo::sampleLight(&L, &direction, &dotNL, state_, light, &n, base_.lightData)) {
             shadeLightSample(side, light, L, direction, dotNL, rollOff, highlightColor);
         }
         if (writes_) {

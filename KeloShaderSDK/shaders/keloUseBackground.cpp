@@ -12,6 +12,7 @@
 #include "foundation/keloVectorMath.h"
 #include "kelo/keloVornState.h"
 #include "lights/keloBackSide.h"
+#include "lights/keloLightSample.h"
 #include "lights/keloMaterialPasses.h"
 #include "shading/keloImageSourceLookup.h"
 #include "shading/keloObjectIrradianceOptions.h"
@@ -191,15 +192,14 @@ class UseBackgroundClass
         return total > smallestLight ? shadowed / total : shadowed;
     }
 
-    static void measureSide(miState* s, const LightData& light, miTag tag, miScalar& total,
-                            miScalar& shadowed) {
+    static void measureSide(miState* s, LightData& light, miTag tag, miScalar& total, miScalar& shadowed) {
         miScalar sideTotal = 0.0f;
         miScalar sideShadowed = 0.0f;
         miInteger n = 0;
         miColor color{};
         miVector direction{};
         miScalar dotNL = 0.0f;
-        while (mi_sample_light(&color, &direction, &dotNL, s, tag, &n)) {
+        while (kelo::sampleLight(&color, &direction, &dotNL, s, tag, &n, light)) {
             if (light.flipped != 0) {
                 dotNL = -dotNL;
             }

@@ -449,7 +449,10 @@ bool VolumeEngineClass::operator()(miColor* result, miState* callState,
     miState* ray = callState;
     miState lightShadow;
     if (callState->type == miRAY_LIGHT) {
-        if (callState->options == nullptr || callState->options->shadow == 0) {
+        // The light the volume takes away on its way is its shadow: none when
+        // the material's compositing asks for no shadows.
+        if (callState->options == nullptr || callState->options->shadow == 0 ||
+            base->lightData.noShadows != 0) {
             return true;
         }
         lightShadow = shadowRayOf(callState);

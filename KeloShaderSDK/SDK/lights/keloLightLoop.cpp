@@ -168,11 +168,15 @@ void handleNonKeloLights(miUint count, FrameBufferRecord* records, const miColor
     // Every further sample of the foreign light is handled the same way.
     records[0].flags |= FB_LIGHT_NOT_SET_UP;
     // The foreign light's colour is already shadowed: with no unshadowed colour
-    // to subtract it from, a shadow pass sees none of it.
+    // to subtract it from, a shadow pass sees none of it. Nothing of it is
+    // occluded beyond that colour, so no record keeps the transmission an
+    // earlier light left: a shadow pass's shadowed light is the colour itself.
     const miColor colour = colourOr(lightColor, noColour);
     for (miUint k = 0; k < count; ++k) {
-        const bool lit = has(records[k], FB_LIGHT_CONTRIBUTES) && !has(records[k], FB_SHADOW_PASS);
+        const bool shadowPass = has(records[k], FB_SHADOW_PASS);
+        const bool lit = has(records[k], FB_LIGHT_CONTRIBUTES) && !shadowPass;
         records[k].passLightColor = lit ? colour : noColour;
+        records[k].shadowTransmission = shadowPass ? miColor{colour.r, colour.g, colour.b, 1.0f} : unoccluded;
     }
 }
 

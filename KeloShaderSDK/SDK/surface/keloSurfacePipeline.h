@@ -24,6 +24,7 @@
 #include "kelo/keloShadingModels.h"
 #include "kelo/keloVornState.h"
 #include "lights/keloBackSide.h"
+#include "lights/keloLightSample.h"
 #include "services/keloMessages.h"
 #include "surface/keloSurfaceLightSums.h"
 #include "surface/keloSurfaceResult.h"
@@ -178,6 +179,8 @@ template <typename S> class SurfaceSample {
 
   private:
     bool has(miUint component) const { return (context_.componentMask & component) != 0; }
+    bool takesDiffuse() const { return has(COMPONENT_DIFFUSE | COMPONENT_DIFFUSE_UNSHADOWED); }
+    bool takesSpecular() const { return has(COMPONENT_SPECULAR | COMPONENT_SPECULAR_UNSHADOWED); }
 
     void prepare() {
         miColor out{};
@@ -221,6 +224,14 @@ template <typename S> class SurfaceSample {
             writeScalar(type, value, shadow);
         }
     }
+    // A light sample's component, with the shadow flag, only when the
+    // compositing mode takes it into the colour: the components then add up
+    // to the image in every mode.
+    void writeLitComponent(PassType type, const miColor& value, bool intoColour) const {
+        if (intoColour) {
+            writeGated(type, value, true);
+        }
+    }
 
     // The material colours and the normal; then the ambient term.
     void writeEarlyPasses() {
@@ -262,7 +273,7 @@ template <typename S> class SurfaceSample {
         miVector direction{};
         miScalar dotNL = 0.0f;
         miInteger n = 0;
-        while (mi_sample_light(&L, &direction, &dotNL, state_, light, &n)) {
+        while (sampleLight(&L, &direction, &dotNL, state_, light, &n, base_.lightData)) {
             shadeLightSample(sums, light, L, direction, dotNL);
         }
         sampleLightEnd(state_, count_, records_, n, &surface_.writeOperation, &surface_.writeFlags,
@@ -304,7 +315,7 @@ template <typename S> class SurfaceSample {
         const miColor a = *ambient_.compute(&out, state_, paras_, helper_, &diffuseColor_);
         sums.ambient.add(L, base_.lightData.unshadowedColour, a);
         write(PASS_AMBIENT_WHITE, WHITE, true);
-        writeGated(PASS_AMBIENT, a, true);
+        writeLitComponent(PASS_AMBIENT, a, takesDiffuse());
         return a;
     }
 
@@ -335,8 +346,8 @@ template <typename S> class SurfaceSample {
             const miScalar t = helper_.translucence(dotNL, direction, translucence_, translucenceFocus_,
                                                     translucenceDepth_, area);
             terms.translucence = diffuseColor_ * t;
-            writeGated(PASS_TRANSLUCENCE, terms.translucence, true);
-            writeGated(PASS_TRANSLUCENCE_NO_SHADOW, terms.translucence, true);
+            writeLitComponent(PASS_TRANSLUCENCE, terms.translucence, takesDiffuse());
+            writeLitComponent(PASS_TRANSLUCENCE_NO_SHADOW, terms.translucence, takesDiffuse());
             sums.diffuse.add(L, data.unshadowedColour, terms.translucence);
         }
         miColor out{};
@@ -344,8 +355,8 @@ template <typename S> class SurfaceSample {
             *diffuse_.compute(&out, state_, paras_, helper_, &diffuseColor_, &direction, dotNL, area);
         sums.diffuse.add(L, data.unshadowedColour, terms.diffuse);
         const miColor lit = terms.diffuse + terms.translucence;
-        writeGated(PASS_DIFFUSE, lit, true);
-        writeGated(PASS_DIFFUSE_NO_SHADOW, lit, true);
+        writeLitComponent(PASS_DIFFUSE, lit, takesDiffuse());
+        writeLitComponent(PASS_DIFFUSE_NO_SHADOW, lit, takesDiffuse());
     }
 
     // The highlight; an area light is taken at its point nearest the mirror
@@ -365,8 +376,8 @@ template <typename S> class SurfaceSample {
             specular = specular * helper_.areaLightSpecularWeight(state_->point, normal_, *area);
         }
         sums.specular.add(L, data.unshadowedColour, specular);
-        writeGated(PASS_SPECULAR, specular, true);
-        writeGated(PASS_SPECULAR_NO_SHADOW, specular, true);
+        writeLitComponent(PASS_SPECULAR, specular, takesSpecular());
+        writeLitComponent(PASS_SPECULAR_NO_SHADOW, specular, takesSpecular());
         return specular;
     }
 
@@ -375,11 +386,10 @@ template <typename S> class SurfaceSample {
     // it into the colour, so that the beauty and shadow passes hold what the
     // image holds.
     void writeLightBeauty(const LightSampleTerms& terms) const {
-        const miColor lit = has(COMPONENT_DIFFUSE | COMPONENT_DIFFUSE_UNSHADOWED)
+        const miColor lit = takesDiffuse()
                                 ? dimmedBy(terms.ambient + terms.diffuse + terms.translucence, transparency_)
                                 : BLACK;
-        const miColor specular =
-            has(COMPONENT_SPECULAR | COMPONENT_SPECULAR_UNSHADOWED) ? terms.specular : BLACK;
+        const miColor specular = takesSpecular() ? terms.specular : BLACK;
         const miColor beauty{lit.r + specular.r, lit.g + specular.g, lit.b + specular.b, 1.0f};
         writeGated(PASS_SHADOW, beauty, true);
         writeGatedScalar(PASS_SHADOW_LUMINANCE, luminance(beauty), true);

@@ -17,7 +17,8 @@
 KELO_C_EXPORT void sampleLightBegin(miUint count, FrameBufferRecord* records);
 // After each light sample: a light of another library never marked its
 // records, so they are marked from its instance's pass mask and given the
-// sample's colour (shadow passes none: the colour is already shadowed).
+// sample's colour (shadow passes none: the colour is already shadowed), with
+// nothing occluded beyond it (a shadow pass's shadowed light is the colour).
 KELO_C_EXPORT void handleNonKeloLights(miUint count, FrameBufferRecord* records, const miColor* lightColor,
                                        miTag lightInstance, miState* state);
 // After the light's samples: leaves the light loop and writes each record's
