@@ -82,9 +82,9 @@ void addShape(host::TracedScene& traced, const ObjectSpec& object, const host::T
         return;
     case ShapeKind::mesh:
         if (end != nullptr) {
-            traced.addMesh(worldMesh(object.mesh, start), worldMesh(object.mesh, *end), record, visible);
+            traced.addMesh(worldMesh(*object.mesh, start), worldMesh(*object.mesh, *end), record, visible);
         } else {
-            traced.addMesh(worldMesh(object.mesh, start), record, visible);
+            traced.addMesh(worldMesh(*object.mesh, start), record, visible);
         }
         return;
     case ShapeKind::strands:

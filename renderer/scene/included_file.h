@@ -5,33 +5,34 @@
 
 #include "json_file.h"
 #include "json_node.h"
-#include "quoted_name.h"
 
 #include <string>
 
 namespace vorn::scene {
 
-// `kind` names what the file holds ("mesh"); `read` reads its content's root.
+// The file's path as the scene's directory makes it.
+std::string includedFilePath(const JsonNode& file, const std::string& directory);
+
+// Throws the fault of a file that could not be opened or parsed at its "file"
+// node; `kind` names what the file holds ("mesh"). Returns for JsonFileFault::none.
+void refuseUnreadFile(const JsonNode& file, const std::string& kind, JsonFileFault fault,
+                      const std::string& detail);
+
+// Throws a fault found inside the file at its "file" node, with the path inside it.
+[[noreturn]] void failInsideFile(const JsonNode& file, const std::string& kind, const SceneError& error);
+
+// `read` reads the file's content's root.
 template <typename Read>
 auto readIncludedFile(const JsonNode& file, const std::string& directory, const std::string& kind, Read read)
     -> decltype(read(std::declval<const JsonNode&>())) {
-    const std::string name = file.string();
     nlohmann::json content;
     std::string detail;
-    switch (readJsonFile(directory.empty() ? name : directory + "/" + name, content, detail)) {
-    case JsonFileFault::cannotOpen:
-        file.fail("cannot open the " + kind + " file " + host::quotedName(name) + " (" + detail + ")");
-    case JsonFileFault::notJson:
-        file.fail("the " + kind + " file " + host::quotedName(name) + " is not valid JSON: " + detail);
-    case JsonFileFault::none:
-        break;
-    }
+    refuseUnreadFile(file, kind, readJsonFile(includedFilePath(file, directory), content, detail), detail);
     try {
         checkJsonNesting(content, "");
         return read(JsonNode(content, ""));
     } catch (const SceneError& error) {
-        file.fail("in the " + kind + " file " + host::quotedName(name) + " at " + error.path() + ": " +
-                  error.what());
+        failInsideFile(file, kind, error);
     }
 }
 

@@ -11,24 +11,9 @@ namespace vorn::scene {
 
 namespace {
 
-// nlohmann's "[json.exception.parse_error.101] parse error at line 1, column 2: ..." without its prefix.
-std::string parseProblem(const nlohmann::json::exception& error) {
-    std::string text = error.what();
-    const size_t tag = text.find("] ");
-    text = tag == std::string::npos ? text : text.substr(tag + 2);
-    const std::string parseError = "parse error ";
-    return text.compare(0, parseError.size(), parseError) == 0 ? text.substr(parseError.size()) : text;
-}
-
 bool readText(const std::string& path, std::string& text, std::string& detail) {
-    detail = fileProblem(path);
-    if (!detail.empty()) {
-        return false;
-    }
-    errno = 0;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        detail = systemProblem(errno != 0 ? errno : EACCES);
+    std::ifstream in;
+    if (!openJsonFile(path, in, detail)) {
         return false;
     }
     std::ostringstream content;
@@ -38,10 +23,6 @@ bool readText(const std::string& path, std::string& text, std::string& detail) {
         return false;
     }
     text = content.str();
-    if (text.empty()) {
-        detail = "it is empty";
-        return false;
-    }
     return true;
 }
 
@@ -75,6 +56,32 @@ bool nestsTooDeep(const nlohmann::json& value, int depth, std::string& path) {
 }
 
 } // namespace
+
+bool openJsonFile(const std::string& path, std::ifstream& in, std::string& detail) {
+    detail = fileProblem(path);
+    if (!detail.empty()) {
+        return false;
+    }
+    errno = 0;
+    in.open(path, std::ios::binary);
+    if (!in) {
+        detail = systemProblem(errno != 0 ? errno : EACCES);
+        return false;
+    }
+    if (in.peek() == std::ifstream::traits_type::eof()) {
+        detail = in.bad() ? systemProblem(errno != 0 ? errno : EIO) : "it is empty";
+        return false;
+    }
+    return true;
+}
+
+std::string parseProblem(const nlohmann::json::exception& error) {
+    std::string text = error.what();
+    const size_t tag = text.find("] ");
+    text = tag == std::string::npos ? text : text.substr(tag + 2);
+    const std::string parseError = "parse error ";
+    return text.compare(0, parseError.size(), parseError) == 0 ? text.substr(parseError.size()) : text;
+}
 
 JsonFileFault readJsonFile(const std::string& path, nlohmann::json& json, std::string& detail) {
     std::string text;

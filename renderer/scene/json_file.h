@@ -4,6 +4,7 @@
 // deeper than the scene format needs are all faults with a message.
 #pragma once
 
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -13,6 +14,13 @@ namespace vorn::scene {
 inline constexpr int deepestJsonNesting = 64;
 
 enum class JsonFileFault { none, cannotOpen, notJson };
+
+// Opens a file to be parsed as it is read; false with what is wrong in `detail`
+// when it is no regular file, cannot be opened or is empty.
+bool openJsonFile(const std::string& path, std::ifstream& in, std::string& detail);
+
+// nlohmann's "[json.exception.parse_error.101] parse error at line 1, column 2: ..." without its prefix.
+std::string parseProblem(const nlohmann::json::exception& error);
 
 // Parses the file into `json`; a fault other than none comes with what is wrong in `detail`.
 JsonFileFault readJsonFile(const std::string& path, nlohmann::json& json, std::string& detail);

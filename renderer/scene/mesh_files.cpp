@@ -4,15 +4,16 @@
 
 namespace vorn::scene {
 
-geometry::Mesh MeshFiles::read(const JsonNode& mesh) {
+std::shared_ptr<const geometry::Mesh> MeshFiles::read(const JsonNode& mesh) {
     const std::optional<JsonNode> file = mesh.find("file");
     if (!file || !file->value().is_string()) {
-        return readMesh(mesh, directory_);
+        return std::make_shared<const geometry::Mesh>(readMesh(mesh, directory_));
     }
     const std::string name = file->string();
     auto found = files_.find(name);
     if (found == files_.end()) {
-        found = files_.emplace(name, readMesh(mesh, directory_)).first;
+        found =
+            files_.emplace(name, std::make_shared<const geometry::Mesh>(readMesh(mesh, directory_))).first;
     }
     return found->second;
 }

@@ -6,6 +6,7 @@
 #include "shapes.h"
 
 #include <map>
+#include <memory>
 #include <string>
 
 namespace vorn::scene {
@@ -16,11 +17,11 @@ class MeshFiles {
     explicit MeshFiles(std::string directory) : directory_(std::move(directory)) {}
 
     // The mesh of an object's "mesh" node: inline, or its file's, read the first time it is named.
-    geometry::Mesh read(const JsonNode& mesh);
+    std::shared_ptr<const geometry::Mesh> read(const JsonNode& mesh);
 
   private:
     std::string directory_;
-    std::map<std::string, geometry::Mesh> files_;
+    std::map<std::string, std::shared_ptr<const geometry::Mesh>> files_;
 };
 
 } // namespace vorn::scene

@@ -2,7 +2,7 @@
 
 #include "checked_values.h"
 #include "geometry_bridge.h"
-#include "included_file.h"
+#include "mesh_file_reader.h"
 
 namespace vorn::scene {
 
@@ -128,7 +128,7 @@ geometry::Mesh readGrid(const JsonNode& node) {
 geometry::Mesh readMesh(const JsonNode& node, const std::string& directory) {
     if (const auto file = node.find("file")) {
         node.allowOnly({"file"});
-        return readIncludedFile(*file, directory, "mesh", inlineMesh);
+        return readMeshFile(*file, directory);
     }
     return inlineMesh(node);
 }

@@ -25,7 +25,7 @@ void addMotion(host::TriangleBox& box, const Transform& start, const Transform& 
 std::vector<host::TriangleBox> boxesOf(const ObjectSpec& object) {
     switch (object.kind) {
     case ShapeKind::mesh:
-        return {host::boxOfMesh(object.mesh)};
+        return {host::boxOfMesh(*object.mesh)};
     case ShapeKind::sphere:
         return {host::tessellatedSphere(object.sphere, sphereRings, sphereSegments)};
     case ShapeKind::plane:

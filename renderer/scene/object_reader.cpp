@@ -35,7 +35,7 @@ void readShape(const JsonNode& node, const std::string& directory, MeshFiles& me
         object.strands = readStrands(*strands, directory);
     } else if (const auto grid = node.find("grid")) {
         object.kind = ShapeKind::mesh;
-        object.mesh = readGrid(*grid);
+        object.mesh = std::make_shared<const geometry::Mesh>(readGrid(*grid));
     } else {
         object.kind = ShapeKind::mesh;
         object.mesh = meshes.read(node.require("mesh"));

@@ -12,6 +12,7 @@
 #include "transform_reader.h"
 
 #include <map>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -85,7 +86,7 @@ struct ObjectSpec {
     ShapeKind kind = ShapeKind::sphere;
     geometry::Sphere sphere;
     geometry::Plane plane;
-    geometry::Mesh mesh;
+    std::shared_ptr<const geometry::Mesh> mesh; // one for every object naming the same mesh file
     geometry::Strands strands;
     std::string material;
     Transform transform{};

@@ -438,7 +438,8 @@ class SceneExporter {
         call.cameraInstance = cameraInstance_;
         call.path = "/materials/" + std::to_string(material - scene_.materials.begin()) + "/displacement";
         ObjectSpec moved = spec;
-        moved.mesh = displacedMesh(spec.mesh, spec.transform, call, host_);
+        moved.mesh =
+            std::make_shared<const geometry::Mesh>(displacedMesh(*spec.mesh, spec.transform, call, host_));
         return moved;
     }
 
