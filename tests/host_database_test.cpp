@@ -1,8 +1,12 @@
 // The host's database: pins, types, user-data elements and the fixture's check
 // that every access is unpinned.
 #include "host_test.h"
+#include "vorn/mi_geometry.h"
 
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -78,6 +82,39 @@ TEST_F(HostDatabaseTest, NewItemsAreZeroed) {
     const auto* bytes = static_cast<const unsigned char*>(host().database().data(tag));
     for (size_t i = 0; i < sizeof(miInstance); ++i) {
         ASSERT_EQ(bytes[i], 0u) << "byte " << i;
+    }
+}
+
+// A deferred item is made once, by whichever of the threads that reach it
+// together comes first, and not before its data is wanted.
+TEST_F(HostDatabaseTest, ADeferredItemIsMadeOnceWhenFirstReached) {
+    vorn::host::Database& database = host().database();
+    std::atomic<int> made{0};
+    const miTag tag = database.createDeferred(miDB_BOX, [&made] {
+        ++made;
+        return std::vector<unsigned char>(1000, 7);
+    });
+    EXPECT_EQ(database.type(tag), miDB_BOX);
+    EXPECT_EQ(made, 0);
+    database.setFrozen(true);
+    std::vector<const unsigned char*> seen(8, nullptr);
+    std::vector<std::thread> threads;
+    for (size_t k = 0; k < seen.size(); ++k) {
+        threads.emplace_back([&, k] {
+            seen[k] = static_cast<const unsigned char*>(mi_db_access(tag));
+            mi_db_unpin(tag);
+            database.mergeThreadPins();
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    database.setFrozen(false);
+    EXPECT_EQ(made, 1);
+    EXPECT_EQ(database.size(tag), 1000u);
+    for (const unsigned char* data : seen) {
+        ASSERT_EQ(data, seen.front());
+        EXPECT_EQ(data[999], 7);
     }
 }
 

@@ -100,6 +100,41 @@ std::string gridsScene(int count) {
     return R"({"camera": {"resolution": [2, 2]}, "objects": [)" + objects + "]}";
 }
 
+// `count` objects that all name the mesh file m.json.
+std::string meshFileScene(int count) {
+    std::string objects;
+    for (int k = 0; k < count; ++k) {
+        objects += std::string(k > 0 ? ", " : "") + R"({"name": "m)" + std::to_string(k) +
+                   R"(", "mesh": {"file": "m.json"}})";
+    }
+    return R"({"camera": {"resolution": [2, 2]}, "objects": [)" + objects + "]}";
+}
+
+// A mesh file of a side x side grid of quads, two triangles each.
+std::string gridMeshFile(int side) {
+    std::string positions;
+    std::string triangles;
+    for (int k = 0; k <= side; ++k) {
+        for (int i = 0; i <= side; ++i) {
+            positions +=
+                std::string(k + i > 0 ? "," : "") + "[" + std::to_string(i) + ",0," + std::to_string(k) + "]";
+            if (i < side && k < side) {
+                const int a = k * (side + 1) + i;
+                const int b = a + side + 1;
+                triangles += std::string(k + i > 0 ? "," : "") + "[" + std::to_string(a) + "," +
+                             std::to_string(b) + "," + std::to_string(a + 1) + "],[" + std::to_string(a + 1) +
+                             "," + std::to_string(b) + "," + std::to_string(b + 1) + "]";
+            }
+        }
+    }
+    return R"({"positions": [)" + positions + R"(], "triangles": [)" + triangles + "]}";
+}
+
+// A case of a mesh file m.json with this content.
+std::function<void(const ScratchDirectory&)> meshFile(const std::string& content) {
+    return [content](const ScratchDirectory& scratch) { scratch.write("m.json", content); };
+}
+
 const std::string textureScene =
     R"({"camera": {"resolution": [2, 2]}, "textures": [{"name": "t", "file": "t.png"}]})";
 
@@ -205,6 +240,39 @@ TEST(RenderBadInput, EachFaultGivesOneMessageAndNothingIsWritten) {
          "/objects: the objects' geometry needs about 26876.3 GB (their vertices and triangles as the scene, "
          "the "
          "renderer and the tracer hold them), more than the "},
+        // 100,000 objects naming one mesh file of 100,352 triangles: the file is
+        // read once, and every object's copy of the mesh is counted.
+        {"mesh file beyond memory", meshFileScene(100000),
+         "/objects: the objects' geometry needs about 1291.7 GB (their vertices and triangles as the scene, "
+         "the renderer and the tracer hold them), more than the ",
+         meshFile(gridMeshFile(224))},
+        {"mesh file index past its positions", meshFileScene(1),
+         "/objects/0/mesh/file: in the mesh file \"m.json\" at /triangles/1/2: the index 3 names no position "
+         "(the mesh has 3)",
+         meshFile(
+             R"({"triangles": [[0, 1, 2], [0, 1, 3]], "positions": [[0, 0, 0], [1, 0, 0], [0, 1, 0]]})")},
+        {"mesh file with an unknown key", meshFileScene(1),
+         "/objects/0/mesh/file: in the mesh file \"m.json\" at /colours: unknown key \"colours\"",
+         meshFile(R"({"positions": [], "colours": []})")},
+        {"mesh file with a short vector", meshFileScene(1),
+         "/objects/0/mesh/file: in the mesh file \"m.json\" at /normals/1: expected a vector [x, y, z]",
+         meshFile(R"({"normals": [[0, 1, 0], [0, 1]]})")},
+        {"mesh file with a float index", meshFileScene(1),
+         "/objects/0/mesh/file: in the mesh file \"m.json\" at /triangles/0/1: expected an integer",
+         meshFile(R"({"triangles": [[0, 1.5, 2]]})")},
+        {"mesh file number beyond a float", meshFileScene(1),
+         "/objects/0/mesh/file: in the mesh file \"m.json\" at /positions/0/1: the number 1e+39 is beyond "
+         "the "
+         "range of a float",
+         meshFile(R"({"positions": [[0, 1e39, 0]]})")},
+        {"mesh file without triangles", meshFileScene(1),
+         "/objects/0/mesh/file: in the mesh file \"m.json\" at /: the key \"triangles\" is missing",
+         meshFile(R"({"positions": [[0, 0, 0]]})")},
+        {"mesh file cut short", meshFileScene(1),
+         "/objects/0/mesh/file: the mesh file \"m.json\" is not valid JSON: at line 1, column 16: ",
+         meshFile(R"({"positions": [)")},
+        {"mesh file that is an array", meshFileScene(1),
+         "/objects/0/mesh/file: in the mesh file \"m.json\" at /: expected an object", meshFile("[1, 2]")},
         {"texture is a loop of links", textureScene,
          "/textures/0/file: cannot open the texture file \"t.png\" "
          "(too many levels of symbolic links)",

@@ -68,12 +68,30 @@ miTag Database::create(miInteger type, size_t size) {
     }
     auto item = std::make_unique<Item>();
     item->type = type;
-    item->size = size;
+    allocate(*item, size);
+    std::lock_guard<std::mutex> lock(mutex_);
+    items_.push_back(std::move(item));
+    return static_cast<miTag>(items_.size());
+}
+
+void Database::allocate(Item& item, size_t size) {
+    item.size = size;
     const size_t units = (size + sizeof(std::max_align_t) - 1) / sizeof(std::max_align_t);
     const size_t allocated = units == 0 ? 1 : units;
-    item->data = std::make_unique<std::max_align_t[]>(allocated);
+    item.data = std::make_unique<std::max_align_t[]>(allocated);
     // Value-initialisation leaves max_align_t's padding bytes as they were: zero every byte.
-    std::memset(item->data.get(), 0, allocated * sizeof(std::max_align_t));
+    std::memset(item.data.get(), 0, allocated * sizeof(std::max_align_t));
+}
+
+miTag Database::createDeferred(miInteger type, std::function<std::vector<unsigned char>()> make) {
+    if (frozen_) {
+        errors_.report(Misuse::badArgument, "the database is frozen while rendering: no item is created");
+        return 0;
+    }
+    auto item = std::make_unique<Item>();
+    item->type = type;
+    item->deferred = true;
+    item->make = std::move(make);
     std::lock_guard<std::mutex> lock(mutex_);
     items_.push_back(std::move(item));
     return static_cast<miTag>(items_.size());
@@ -105,11 +123,24 @@ miTag Database::createUserData(const void* payload, size_t size, miTag next, miT
     return tag;
 }
 
-const Database::Item* Database::find(miTag tag) const {
+const Database::Item* Database::lookUp(miTag tag) const {
     if (tag == 0 || tag > items_.size()) {
         return nullptr;
     }
     return items_[tag - 1].get();
+}
+
+const Database::Item* Database::find(miTag tag) const {
+    Item* item = tag == 0 || tag > items_.size() ? nullptr : items_[tag - 1].get();
+    if (item != nullptr && item->deferred) {
+        std::call_once(item->made, [item] {
+            const std::vector<unsigned char> bytes = item->make();
+            allocate(*item, bytes.size());
+            std::memcpy(item->data.get(), bytes.data(), bytes.size());
+            item->make = nullptr;
+        });
+    }
+    return item;
 }
 
 Database::Item* Database::find(miTag tag) {
@@ -123,7 +154,7 @@ bool Database::contains(miTag tag) const {
 
 miInteger Database::type(miTag tag) const {
     const auto lock = readLock();
-    const Item* item = find(tag);
+    const Item* item = lookUp(tag);
     return item != nullptr ? item->type : miDB_NONE;
 }
 

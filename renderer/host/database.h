@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -39,6 +40,11 @@ class VORN_HOST_API Database {
     // A user-data element (type 34): the miUserdata header, then `size` bytes of data at byte 24.
     miTag createUserData(const void* data, size_t size, miTag next = 0, miTag label = 0);
 
+    // An item whose bytes `make` gives when the item's data, access or size is
+    // first asked for, once whichever threads ask together: a sphere's
+    // tessellation is then made only in the scenes whose shaders walk it.
+    miTag createDeferred(miInteger type, std::function<std::vector<unsigned char>()> make);
+
     bool contains(miTag tag) const;
     miInteger type(miTag tag) const; // miDB_NONE for an unknown tag
     size_t size(miTag tag) const;    // 0 for an unknown tag
@@ -63,7 +69,13 @@ class VORN_HOST_API Database {
         size_t size;
         std::unique_ptr<std::max_align_t[]> data;
         std::atomic<int> pins{0};
+        bool deferred = false;                            // its bytes are made when first reached
+        std::function<std::vector<unsigned char>()> make; // until then, what makes them
+        std::once_flag made;
     };
+    static void allocate(Item& item, size_t size);
+    // The item as it is, deferred bytes not made.
+    const Item* lookUp(miTag tag) const;
     const Item* find(miTag tag) const;
     Item* find(miTag tag);
     // Holds the mutex unless the database is frozen.

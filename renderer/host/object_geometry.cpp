@@ -115,7 +115,10 @@ double nearestFacePlane(const std::vector<geometry::Vec3>& vertices,
 
 } // namespace
 
-miTag createBox(Database& database, const TriangleBox& box) {
+namespace {
+
+// The box item's size; 0 (reported) when the box is inconsistent or too large.
+size_t boxSize(const TriangleBox& box) {
     const std::string problem = inconsistency(box);
     if (!problem.empty()) {
         reportBadBox(problem);
@@ -127,8 +130,10 @@ miTag createBox(Database& database, const TriangleBox& box) {
         reportBadBox("the box exceeds 4 GB");
         return 0;
     }
-    const miTag tag = database.create(miDB_BOX, size);
-    auto* item = static_cast<unsigned char*>(database.data(tag));
+    return size;
+}
+
+void writeBox(const TriangleBox& box, size_t size, unsigned char* item) {
     const miBox header = headerOf(box, size);
     std::memcpy(item, &header, sizeof header);
     BoxWriter writer(item);
@@ -143,13 +148,53 @@ miTag createBox(Database& database, const TriangleBox& box) {
     }
     writer.append(box.derivatives);
     writer.append(box.triangles);
-    return tag;
 }
 
-bool setObjectGeometry(Database& database, miTag object, const std::vector<TriangleBox>& boxes) {
+bool isObject(const Database& database, miTag object) {
     if (database.type(object) != miDB_OBJECT || database.size(object) < sizeof(miObject)) {
         Host::instance().errors().report(Misuse::badArgument, "setObjectGeometry: tag " +
                                                                   std::to_string(object) + " is no object");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+miTag createBox(Database& database, const TriangleBox& box) {
+    const size_t size = boxSize(box);
+    if (size == 0) {
+        return 0;
+    }
+    const miTag tag = database.create(miDB_BOX, size);
+    writeBox(box, size, static_cast<unsigned char*>(database.data(tag)));
+    return tag;
+}
+
+bool setDeferredObjectBox(Database& database, miTag object, std::function<TriangleBox()> make) {
+    if (!isObject(database, object)) {
+        return false;
+    }
+    // A box that cannot be made is an empty one.
+    const miTag tag = database.createDeferred(miDB_BOX, [make = std::move(make)] {
+        TriangleBox box = make();
+        size_t size = boxSize(box);
+        if (size == 0) {
+            box = TriangleBox{};
+            size = sizeof(miBox);
+        }
+        std::vector<unsigned char> bytes(size);
+        writeBox(box, size, bytes.data());
+        return bytes;
+    });
+    auto* record = static_cast<miObject*>(database.data(object));
+    record->geometryType = miOBJECT_BOX;
+    record->geometry = tag;
+    return tag != 0;
+}
+
+bool setObjectGeometry(Database& database, miTag object, const std::vector<TriangleBox>& boxes) {
+    if (!isObject(database, object)) {
         return false;
     }
     std::vector<miTag> tags;

@@ -10,6 +10,7 @@
 #include "vorn/mi_geometry.h"
 
 #include <array>
+#include <functional>
 #include <vector>
 
 namespace vorn::host {
@@ -38,6 +39,10 @@ VORN_HOST_API miTag createBox(Database& database, const TriangleBox& box);
 // without geometry. False (reported) when the tag is no object or a box cannot
 // be made.
 VORN_HOST_API bool setObjectGeometry(Database& database, miTag object, const std::vector<TriangleBox>& boxes);
+
+// Makes one box the object's renderable representation, made by `make` only
+// when it is first reached. False (reported) when the tag is no object.
+VORN_HOST_API bool setDeferredObjectBox(Database& database, miTag object, std::function<TriangleBox()> make);
 
 // A mesh of the intersection code as one box, its texture coordinates as
 // texture space 0 (dimension 3).

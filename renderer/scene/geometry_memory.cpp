@@ -13,9 +13,14 @@ namespace {
 // double precision, the renderer's box and the tracer's buffers.
 constexpr double bytesPerVertex = 160;
 constexpr double bytesPerTriangle = 48;
+// A strand point as the scene and the tracer hold it, with its segment.
+constexpr double bytesPerStrandPoint = 64;
+// A volume's primitive and leaf instances, and the names and lists around them.
+constexpr double bytesPerVolume = 2 * sizeof(miInstance) + 256;
 // A sphere's tessellation (object_boxes.cpp): 33 x 65 vertices, 32 x 64 quads.
 constexpr double sphereVertices = 33.0 * 65.0;
 constexpr double sphereTriangles = 2.0 * 32.0 * 64.0;
+constexpr double sphereBytes = sphereVertices * bytesPerVertex + sphereTriangles * bytesPerTriangle;
 constexpr double gridDivisions = 1024; // the most a grid takes along each side
 
 double count(const nlohmann::json& value, double most) {
@@ -27,6 +32,10 @@ double arrayLength(const nlohmann::json& object, const char* key) {
     return found != object.end() && found->is_array() ? static_cast<double>(found->size()) : 0.0;
 }
 
+double meshBytes(double vertices, double triangles) {
+    return vertices * bytesPerVertex + triangles * bytesPerTriangle;
+}
+
 double gridBytes(const nlohmann::json& grid) {
     const auto divisions = grid.find("divisions");
     if (divisions == grid.end() || !divisions->is_array() || divisions->size() != 2) {
@@ -34,7 +43,7 @@ double gridBytes(const nlohmann::json& grid) {
     }
     const double nx = count((*divisions)[0], gridDivisions);
     const double nz = count((*divisions)[1], gridDivisions);
-    return (nx + 1) * (nz + 1) * bytesPerVertex + 2 * nx * nz * bytesPerTriangle;
+    return meshBytes((nx + 1) * (nz + 1), 2 * nx * nz);
 }
 
 double objectBytes(const nlohmann::json& object) {
@@ -45,11 +54,25 @@ double objectBytes(const nlohmann::json& object) {
         return gridBytes(*grid);
     }
     if (object.contains("sphere")) {
-        return sphereVertices * bytesPerVertex + sphereTriangles * bytesPerTriangle;
+        return sphereBytes;
     }
     if (const auto mesh = object.find("mesh"); mesh != object.end() && mesh->is_object()) {
-        return arrayLength(*mesh, "positions") * bytesPerVertex +
-               arrayLength(*mesh, "triangles") * bytesPerTriangle;
+        return meshBytes(arrayLength(*mesh, "positions"), arrayLength(*mesh, "triangles"));
+    }
+    return 0.0;
+}
+
+double objectBytes(const ObjectSpec& object) {
+    switch (object.kind) {
+    case ShapeKind::sphere:
+        return sphereBytes;
+    case ShapeKind::plane:
+        return 0.0;
+    case ShapeKind::mesh:
+        return meshBytes(static_cast<double>(object.mesh->positions.size()),
+                         static_cast<double>(object.mesh->triangles.size()));
+    case ShapeKind::strands:
+        return static_cast<double>(object.strands.points.size()) * bytesPerStrandPoint;
     }
     return 0.0;
 }
@@ -58,6 +81,15 @@ std::string gigabytes(double bytes) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f GB", bytes / 1e9);
     return text;
+}
+
+void refuseBeyond(double needed, double available) {
+    if (needed > available) {
+        throw SceneError("/objects", "the objects' geometry needs about " + gigabytes(needed) +
+                                         " (their vertices and triangles as the scene, the renderer and "
+                                         "the tracer hold them), more than the " +
+                                         gigabytes(available) + " of memory available");
+    }
 }
 
 } // namespace
@@ -70,12 +102,16 @@ void checkGeometryMemory(const std::optional<JsonNode>& objects, double availabl
     for (const nlohmann::json& object : objects->value()) {
         needed += objectBytes(object);
     }
-    if (needed > available) {
-        throw SceneError(objects->path(), "the objects' geometry needs about " + gigabytes(needed) +
-                                              " (their vertices and triangles as the scene, the renderer and "
-                                              "the tracer hold them), more than the " +
-                                              gigabytes(available) + " of memory available");
+    refuseBeyond(needed, available);
+}
+
+void checkGeometryMemory(const std::vector<ObjectSpec>& objects, const std::vector<VolumeSpec>& volumes,
+                         double available) {
+    double needed = static_cast<double>(volumes.size()) * bytesPerVolume;
+    for (const ObjectSpec& object : objects) {
+        needed += objectBytes(object);
     }
+    refuseBeyond(needed, available);
 }
 
 } // namespace vorn::scene

@@ -376,7 +376,12 @@ class SceneExporter {
         const double shutterLength = movementOf(spec.transform, spec.motionTransform)
                                          ? scene_.options.shutterClose - scene_.options.shutterOpen
                                          : 0.0;
-        host::setObjectGeometry(database_, item, objectBoxes(spec, shutterLength));
+        if (spec.kind == ShapeKind::sphere) {
+            host::setDeferredObjectBox(
+                database_, item, [spec, shutterLength] { return objectBoxes(spec, shutterLength).front(); });
+        } else {
+            host::setObjectGeometry(database_, item, objectBoxes(spec, shutterLength));
+        }
         const miTag tag = createInstance(item, spec.transform);
         setMotionMatrix(tag, spec.motionTransform);
         miInstance& instance = record<miInstance>(tag);
