@@ -100,14 +100,16 @@ std::string gridsScene(int count) {
     return R"({"camera": {"resolution": [2, 2]}, "objects": [)" + objects + "]}";
 }
 
-// `count` objects that all name the mesh file m.json.
-std::string meshFileScene(int count) {
+// `count` objects that all name the mesh file m.json, moving when `moving`.
+std::string meshFileScene(int count, bool moving = false) {
     std::string objects;
     for (int k = 0; k < count; ++k) {
         objects += std::string(k > 0 ? ", " : "") + R"({"name": "m)" + std::to_string(k) +
-                   R"(", "mesh": {"file": "m.json"}})";
+                   R"(", "mesh": {"file": "m.json"})" +
+                   (moving ? R"(, "motionTransform": {"translate": [0, 0, 1]}})" : "}");
     }
-    return R"({"camera": {"resolution": [2, 2]}, "objects": [)" + objects + "]}";
+    return std::string(R"({"camera": {"resolution": [2, 2]}, )") +
+           (moving ? R"("options": {"motion": true}, )" : "") + R"("objects": [)" + objects + "]}";
 }
 
 // A mesh file of a side x side grid of quads, two triangles each.
@@ -240,10 +242,10 @@ TEST(RenderBadInput, EachFaultGivesOneMessageAndNothingIsWritten) {
          "/objects: the objects' geometry needs about 26876.3 GB (their vertices and triangles as the scene, "
          "the "
          "renderer and the tracer hold them), more than the "},
-        // 100,000 objects naming one mesh file of 100,352 triangles: the file is
-        // read once, and every object's copy of the mesh is counted.
-        {"mesh file beyond memory", meshFileScene(100000),
-         "/objects: the objects' geometry needs about 1291.7 GB (their vertices and triangles as the scene, "
+        // 100,000 moving objects naming one mesh file of 100,352 triangles: the
+        // file is read once, and every object's moving copy of the mesh is counted.
+        {"mesh file beyond memory", meshFileScene(100000, true),
+         "/objects: the objects' geometry needs about 1292.1 GB (their vertices and triangles as the scene, "
          "the renderer and the tracer hold them), more than the ",
          meshFile(gridMeshFile(224))},
         {"mesh file index past its positions", meshFileScene(1),

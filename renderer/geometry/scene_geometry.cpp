@@ -164,18 +164,21 @@ struct EmbreeCallbacks {
         const TraceContext& context = contextOf(args->context);
         const Ray& ray = *context.ray;
         const uint32_t triangle = RTCHitN_primID(args->hit, args->N, 0);
+        // An instanced mesh's triangles are reached through the instance, which is the shape.
+        const uint32_t instance = args->context->instID[0];
+        const uint32_t shape = instance != RTC_INVALID_GEOMETRY_ID ? instance : user.shape;
         Vec3 positions[3];
-        user.scene->positionsAtTime(user.shape, triangle, ray.time, positions);
+        user.scene->positionsAtTime(shape, triangle, ray.time, positions);
         TriangleCrossing crossing;
-        const bool crosses = crossTriangle(positions, ray, context.bound(user.shape, triangle), crossing);
+        const bool crosses = crossTriangle(positions, ray, context.bound(shape, triangle), crossing);
         if (context.hits != nullptr) {
             if (crosses) {
-                collectTriangle(user.scene->cornersAtTime(user.shape, triangle, ray.time), user.shape,
-                                triangle, ray, crossing, *context.hits);
+                collectTriangle(user.scene->cornersAtTime(shape, triangle, ray.time), shape, triangle, ray,
+                                crossing, *context.hits);
             }
             args->valid[0] = 0;
         } else if (crosses) {
-            context.accept(crossing.t, user.shape, triangle);
+            context.accept(crossing.t, shape, triangle);
             context.nearestCrossing = crossing;
         } else {
             args->valid[0] = 0;
@@ -215,11 +218,9 @@ RTCGeometry triangleGeometry(RTCDevice device, const Mesh& mesh, const Mesh* end
     if (end != nullptr) {
         setVertices(geometry, 1, end->positions);
     }
-    auto* indices = static_cast<uint32_t*>(rtcSetNewGeometryBuffer(
-        geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(uint32_t), mesh.triangles.size()));
-    for (size_t t = 0; t < mesh.triangles.size(); ++t) {
-        std::copy(mesh.triangles[t].v, mesh.triangles[t].v + 3, indices + 3 * t);
-    }
+    // The mesh's own triangles, which live as long as the scene.
+    rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, mesh.triangles.data(), 0,
+                               sizeof(Triangle), mesh.triangles.size());
     rtcSetGeometryUserData(geometry, const_cast<void*>(user));
     rtcSetGeometryIntersectFilterFunction(geometry, EmbreeCallbacks::filterTriangle);
     rtcSetGeometryOccludedFilterFunction(geometry, EmbreeCallbacks::filterTriangle);
@@ -270,9 +271,18 @@ TraceContext traceContext(const Ray& ray, std::vector<Hit>* hits) {
 } // namespace
 
 SceneGeometry::~SceneGeometry() {
+    releaseScenes();
+}
+
+void SceneGeometry::releaseScenes() {
     if (scene_ != nullptr) {
         rtcReleaseScene(scene_);
+        scene_ = nullptr;
     }
+    for (const auto& [mesh, scene] : meshScenes_) {
+        rtcReleaseScene(scene);
+    }
+    meshScenes_.clear();
 }
 
 uint32_t SceneGeometry::add(Kind kind, uint32_t index, RayMask mask, bool moving) {
@@ -329,9 +339,22 @@ uint32_t SceneGeometry::addMesh(Mesh mesh, Mesh end, RayMask mask) {
             bounds_.extend(geometry::boundsOf(end, t));
         }
     }
-    meshes_.push_back(std::move(mesh));
+    meshes_.push_back(std::make_shared<const Mesh>(std::move(mesh)));
     meshEnds_.push_back(std::move(end));
+    placements_.emplace_back();
     return add(Kind::mesh, static_cast<uint32_t>(meshes_.size() - 1), mask, moving);
+}
+
+uint32_t SceneGeometry::addMesh(std::shared_ptr<const Mesh> mesh, const Placement& placement, RayMask mask) {
+    for (const Triangle& triangle : mesh->triangles) {
+        for (const uint32_t v : triangle.v) {
+            bounds_.extend(placement.point(mesh->positions[v]));
+        }
+    }
+    meshes_.push_back(std::move(mesh));
+    meshEnds_.emplace_back();
+    placements_.push_back(placement);
+    return add(Kind::mesh, static_cast<uint32_t>(meshes_.size() - 1), mask, false);
 }
 
 uint32_t SceneGeometry::addStrands(Strands strands, RayMask mask) {
@@ -363,22 +386,52 @@ Bounds SceneGeometry::primitiveBounds(uint32_t shape, uint32_t primitive) const 
 void SceneGeometry::positionsAtTime(uint32_t shape, uint32_t triangle, double time,
                                     Vec3 (&positions)[3]) const {
     const Shape& entry = shapes_[shape];
-    const Mesh& mesh = meshes_[entry.index];
+    const Mesh& mesh = *meshes_[entry.index];
+    const std::optional<Placement>& placement = placements_[entry.index];
     const uint32_t* v = mesh.triangles[triangle].v;
     for (int k = 0; k < 3; ++k) {
-        positions[k] = entry.moving
-                           ? blend(mesh.positions[v[k]], meshEnds_[entry.index].positions[v[k]], time)
-                           : mesh.positions[v[k]];
+        const Vec3& p = mesh.positions[v[k]];
+        positions[k] = placement      ? placement->point(p)
+                       : entry.moving ? blend(p, meshEnds_[entry.index].positions[v[k]], time)
+                                      : p;
     }
 }
 
 TriangleCorners SceneGeometry::cornersAtTime(uint32_t shape, uint32_t triangle, double time) const {
     const Shape& entry = shapes_[shape];
-    const TriangleCorners start = cornersOf(meshes_[entry.index], triangle);
+    TriangleCorners start = cornersOf(*meshes_[entry.index], triangle);
+    if (const std::optional<Placement>& placement = placements_[entry.index]) {
+        for (int k = 0; k < 3; ++k) {
+            start.positions[k] = placement->point(start.positions[k]);
+            start.normals[k] = start.hasNormals ? placement->normal(start.normals[k]) : Vec3{};
+        }
+    }
     return entry.moving ? cornersAt(start, cornersOf(meshEnds_[entry.index], triangle), time) : start;
 }
 
-RTCGeometry SceneGeometry::embreeGeometry(RTCDevice device, uint32_t shape) const {
+RTCGeometry SceneGeometry::instanceGeometry(RTCDevice device, uint32_t shape) {
+    const uint32_t index = shapes_[shape].index;
+    const Mesh* mesh = meshes_[index].get();
+    auto found = meshScenes_.find(mesh);
+    if (found == meshScenes_.end()) {
+        RTCScene scene = rtcNewScene(device);
+        rtcSetSceneFlags(scene, RTC_SCENE_FLAG_ROBUST);
+        RTCGeometry triangles = triangleGeometry(device, *mesh, nullptr, &userShapes_[shape]);
+        rtcSetGeometryMask(triangles, everyRay); // the instances' masks decide
+        rtcCommitGeometry(triangles);
+        rtcAttachGeometry(scene, triangles);
+        rtcReleaseGeometry(triangles);
+        rtcCommitScene(scene);
+        found = meshScenes_.emplace(mesh, scene).first;
+    }
+    RTCGeometry geometry = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_INSTANCE);
+    rtcSetGeometryInstancedScene(geometry, found->second);
+    // The renderer's row-vector matrix is the column-major one of column vectors.
+    rtcSetGeometryTransform(geometry, 0, RTC_FORMAT_FLOAT4X4_COLUMN_MAJOR, placements_[index]->toWorld);
+    return geometry;
+}
+
+RTCGeometry SceneGeometry::embreeGeometry(RTCDevice device, uint32_t shape) {
     const Shape& entry = shapes_[shape];
     const UserShape* user = &userShapes_[shape];
     if (entry.kind == Kind::strands) {
@@ -387,14 +440,15 @@ RTCGeometry SceneGeometry::embreeGeometry(RTCDevice device, uint32_t shape) cons
     if (entry.kind != Kind::mesh) {
         return userGeometry(device, user, 1);
     }
-    return triangleGeometry(device, meshes_[entry.index], entry.moving ? &meshEnds_[entry.index] : nullptr,
+    if (placements_[entry.index]) {
+        return instanceGeometry(device, shape);
+    }
+    return triangleGeometry(device, *meshes_[entry.index], entry.moving ? &meshEnds_[entry.index] : nullptr,
                             user);
 }
 
 void SceneGeometry::build() {
-    if (scene_ != nullptr) {
-        rtcReleaseScene(scene_);
-    }
+    releaseScenes();
     RTCDevice device = embreeDevice();
     userShapes_.clear();
     for (uint32_t shape = 0; shape < shapes_.size(); ++shape) {

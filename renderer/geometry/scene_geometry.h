@@ -7,13 +7,20 @@
 // end pose at time 1 (shape_motion.h); a ray meets it where it is at the ray's
 // time. Moving meshes use Embree's motion blur over the two poses; moving
 // spheres and planes are bounded over their whole movement.
+// A mesh added with a placement is instanced: every shape of one mesh shares
+// its triangles (and Embree's) in object space, each placed by its own matrix,
+// and its corners are placed in world space as a ray meets them.
 #pragma once
 
+#include "placement.h"
 #include "shapes.h"
 #include "strands.h"
 
 #include <embree3/rtcore.h>
 
+#include <map>
+#include <memory>
+#include <optional>
 #include <vector>
 
 namespace vorn::geometry {
@@ -40,6 +47,8 @@ class SceneGeometry {
     // `end` holds the positions, and the normals when the mesh has them, at
     // time 1; a mesh whose end does not match its vertices stays where it is.
     uint32_t addMesh(Mesh mesh, Mesh end, RayMask mask = everyRay);
+    // The mesh in object space, shared with every other shape of it, placed in world space.
+    uint32_t addMesh(std::shared_ptr<const Mesh> mesh, const Placement& placement, RayMask mask = everyRay);
     // Strands do not move; a hit's triangle is the index of its segment.
     uint32_t addStrands(Strands strands, RayMask mask = everyRay);
 
@@ -55,7 +64,12 @@ class SceneGeometry {
 
     size_t shapeCount() const { return shapes_.size(); }
     Kind kind(uint32_t shape) const { return shapes_[shape].kind; }
-    const Mesh& mesh(uint32_t shape) const { return meshes_[shapes_[shape].index]; }
+    // The shape's mesh: its triangles, texture coordinates and, for a mesh not
+    // instanced, its positions and normals in world space (positionsAtTime
+    // places those of every mesh).
+    const Mesh& mesh(uint32_t shape) const { return *meshes_[shapes_[shape].index]; }
+    // The triangle's corner positions in world space where they are at the time.
+    void positionsAtTime(uint32_t shape, uint32_t triangle, double time, Vec3 (&positions)[3]) const;
     const Sphere& sphere(uint32_t shape) const { return spheres_[shapes_[shape].index]; }
     const Plane& plane(uint32_t shape) const { return planes_[shapes_[shape].index]; }
     const Strands& strands(uint32_t shape) const { return strands_[shapes_[shape].index]; }
@@ -85,7 +99,10 @@ class SceneGeometry {
     uint32_t add(Kind kind, uint32_t index, RayMask mask, bool moving);
     uint32_t addSphere(const Sphere& sphere, const Sphere& end, RayMask mask, bool moving);
     uint32_t addPlane(const Plane& plane, const Plane& end, RayMask mask, bool moving);
-    RTCGeometry embreeGeometry(RTCDevice device, uint32_t shape) const;
+    RTCGeometry embreeGeometry(RTCDevice device, uint32_t shape);
+    // An instance of the mesh's one Embree scene, made for its first shape.
+    RTCGeometry instanceGeometry(RTCDevice device, uint32_t shape);
+    void releaseScenes();
     // The shape's hit in double precision, where it is at the ray's time.
     bool shapeHit(uint32_t shape, uint32_t primitive, const Ray& ray, Hit& hit) const;
     // A strand segment's hit, unless the ray leaves the strand there.
@@ -93,8 +110,6 @@ class SceneGeometry {
     // The bounds of a primitive of our own: a strand segment's, a sphere's or a
     // plane's over its whole movement.
     Bounds primitiveBounds(uint32_t shape, uint32_t primitive) const;
-    // The triangle's corner positions where they are at the time.
-    void positionsAtTime(uint32_t shape, uint32_t triangle, double time, Vec3 (&positions)[3]) const;
     // The triangle's corners where they are at the time.
     TriangleCorners cornersAtTime(uint32_t shape, uint32_t triangle, double time) const;
 
@@ -103,8 +118,10 @@ class SceneGeometry {
     std::vector<Sphere> sphereEnds_; // per sphere, its pose at time 1
     std::vector<Plane> planes_;
     std::vector<Plane> planeEnds_;
-    std::vector<Mesh> meshes_;
-    std::vector<Mesh> meshEnds_; // per mesh; empty for one that does not move
+    std::vector<std::shared_ptr<const Mesh>> meshes_;
+    std::vector<Mesh> meshEnds_;                       // per mesh; empty for one that does not move
+    std::vector<std::optional<Placement>> placements_; // per mesh; for an instanced one
+    std::map<const Mesh*, RTCScene> meshScenes_;       // per instanced mesh, its triangles in object space
     std::vector<Strands> strands_;
     std::vector<std::vector<StrandSegment>> strandSegments_; // per strands shape
     std::vector<UserShape> userShapes_;

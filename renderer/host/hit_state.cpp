@@ -30,13 +30,17 @@ int sphereDerivatives(const geometry::Sphere& sphere, const Vec3& normal, miVect
     return 2;
 }
 
-int meshDerivatives(const geometry::Mesh& mesh, uint32_t triangle, miVector* derivatives) {
+int meshDerivatives(const geometry::SceneGeometry& shapes, uint32_t shape, uint32_t triangle,
+                    miVector* derivatives) {
+    const geometry::Mesh& mesh = shapes.mesh(shape);
     if (mesh.uvs.empty()) {
         return 0;
     }
     const geometry::Triangle& t = mesh.triangles[triangle];
-    const Vec3 dp1 = mesh.positions[t.v[1]] - mesh.positions[t.v[0]];
-    const Vec3 dp2 = mesh.positions[t.v[2]] - mesh.positions[t.v[0]];
+    Vec3 p[3];
+    shapes.positionsAtTime(shape, triangle, 0.0, p);
+    const Vec3 dp1 = p[1] - p[0];
+    const Vec3 dp2 = p[2] - p[0];
     const Vec3 duv1 = mesh.uvs[t.v[1]] - mesh.uvs[t.v[0]];
     const Vec3 duv2 = mesh.uvs[t.v[2]] - mesh.uvs[t.v[0]];
     const double determinant = duv1.x * duv2.y - duv2.x * duv1.y;
@@ -49,11 +53,14 @@ int meshDerivatives(const geometry::Mesh& mesh, uint32_t triangle, miVector* der
 }
 
 // The triangle's vertices in object space and their texture vectors.
-void triangleVectors(const geometry::Mesh& mesh, uint32_t triangle, const miInstance* instance,
-                     miRayHit& record) {
+void triangleVectors(const geometry::SceneGeometry& shapes, uint32_t shape, uint32_t triangle,
+                     const miInstance* instance, miRayHit& record) {
+    const geometry::Mesh& mesh = shapes.mesh(shape);
     const geometry::Triangle& t = mesh.triangles[triangle];
+    Vec3 p[3];
+    shapes.positionsAtTime(shape, triangle, 0.0, p);
     for (int k = 0; k < 3; ++k) {
-        const miVector world = toMiVector(mesh.positions[t.v[k]]);
+        const miVector world = toMiVector(p[k]);
         record.vertexPositions[k] = instance != nullptr ? transformPoint(world, instance->toObject) : world;
         record.vertexTextures[k] = mesh.uvs.empty() ? miVector{} : toMiVector(mesh.uvs[t.v[k]]);
     }
@@ -78,7 +85,7 @@ int surfaceDerivatives(const TracedScene& scene, const geometry::Hit& hit, miVec
     case geometry::SceneGeometry::Kind::plane:
         return 0;
     case geometry::SceneGeometry::Kind::mesh:
-        return meshDerivatives(shapes.mesh(hit.shape), hit.triangle, derivatives);
+        return meshDerivatives(shapes, hit.shape, hit.triangle, derivatives);
     case geometry::SceneGeometry::Kind::strands:
         derivatives[0] = toMiVector(hit.tangent);
         return 1;
@@ -106,8 +113,7 @@ int fillRecord(const TracedScene& scene, const geometry::Hit& hit, const TracedO
         return strandTextures(scene.geometry(), hit, record);
     }
     if (scene.geometry().kind(hit.shape) == geometry::SceneGeometry::Kind::mesh) {
-        triangleVectors(scene.geometry().mesh(hit.shape), hit.triangle, instanceRecord(object.instance),
-                        record);
+        triangleVectors(scene.geometry(), hit.shape, hit.triangle, instanceRecord(object.instance), record);
     }
     return 1;
 }

@@ -82,11 +82,10 @@ Vec3 objectPoint(const TracedScene& scene, const TracedLight& traced, double s, 
         std::min<size_t>(std::upper_bound(areas.begin(), areas.end(), at) - areas.begin(), areas.size() - 1);
     const double below = k == 0 ? 0.0 : areas[k - 1];
     const double within = areas[k] > below ? (at - below) / (areas[k] - below) : 0.0;
-    const geometry::Mesh& mesh = geometry.mesh(traced.objectShape);
-    const geometry::Triangle& triangle = mesh.triangles[k];
+    Vec3 p[3];
+    geometry.positionsAtTime(traced.objectShape, static_cast<uint32_t>(k), 0.0, p);
     const double a = std::sqrt(within);
-    return mesh.positions[triangle.v[0]] * (1 - a) + mesh.positions[triangle.v[1]] * (a * (1 - t)) +
-           mesh.positions[triangle.v[2]] * (a * t);
+    return p[0] * (1 - a) + p[1] * (a * (1 - t)) + p[2] * (a * t);
 }
 
 // Where sample k of the light lies, in internal space.

@@ -171,12 +171,8 @@ miTag createBox(Database& database, const TriangleBox& box) {
     return tag;
 }
 
-bool setDeferredObjectBox(Database& database, miTag object, std::function<TriangleBox()> make) {
-    if (!isObject(database, object)) {
-        return false;
-    }
-    // A box that cannot be made is an empty one.
-    const miTag tag = database.createDeferred(miDB_BOX, [make = std::move(make)] {
+miTag createDeferredBox(Database& database, std::function<TriangleBox()> make) {
+    return database.createDeferred(miDB_BOX, [make = std::move(make)] {
         TriangleBox box = make();
         size_t size = boxSize(box);
         if (size == 0) {
@@ -187,10 +183,16 @@ bool setDeferredObjectBox(Database& database, miTag object, std::function<Triang
         writeBox(box, size, bytes.data());
         return bytes;
     });
+}
+
+bool setObjectBox(Database& database, miTag object, miTag box) {
+    if (!isObject(database, object)) {
+        return false;
+    }
     auto* record = static_cast<miObject*>(database.data(object));
     record->geometryType = miOBJECT_BOX;
-    record->geometry = tag;
-    return tag != 0;
+    record->geometry = box;
+    return box != 0;
 }
 
 bool setObjectGeometry(Database& database, miTag object, const std::vector<TriangleBox>& boxes) {

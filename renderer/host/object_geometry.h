@@ -40,9 +40,13 @@ VORN_HOST_API miTag createBox(Database& database, const TriangleBox& box);
 // be made.
 VORN_HOST_API bool setObjectGeometry(Database& database, miTag object, const std::vector<TriangleBox>& boxes);
 
-// Makes one box the object's renderable representation, made by `make` only
-// when it is first reached. False (reported) when the tag is no object.
-VORN_HOST_API bool setDeferredObjectBox(Database& database, miTag object, std::function<TriangleBox()> make);
+// A box item made by `make` only when it is first reached (an empty box when
+// what it makes is inconsistent, reported).
+VORN_HOST_API miTag createDeferredBox(Database& database, std::function<TriangleBox()> make);
+
+// Makes the box the object's renderable representation; objects of one mesh
+// may share it. False (reported) when the tag is no object.
+VORN_HOST_API bool setObjectBox(Database& database, miTag object, miTag box);
 
 // A mesh of the intersection code as one box, its texture coordinates as
 // texture space 0 (dimension 3).

@@ -79,6 +79,12 @@ void TracedScene::addMesh(geometry::Mesh mesh, geometry::Mesh end, const TracedO
     addRecords(object);
 }
 
+void TracedScene::addMesh(std::shared_ptr<const geometry::Mesh> mesh, const geometry::Placement& placement,
+                          const TracedObject& object, const Visibility& visibility) {
+    geometry_.addMesh(std::move(mesh), placement, rayMaskOf(visibility));
+    addRecords(object);
+}
+
 bool TracedScene::addLight(miTag lightInstance) {
     const auto* record = recordOf<const miInstance>(lightInstance, miDB_INSTANCE);
     const auto* light = record != nullptr ? recordOf<const miLight>(record->item, miDB_LIGHT) : nullptr;
@@ -109,12 +115,12 @@ void TracedScene::findObjectShape(TracedLight& light) const {
         }
         light.objectShape = shape;
         if (geometry_.kind(shape) == geometry::SceneGeometry::Kind::mesh) {
-            const geometry::Mesh& mesh = geometry_.mesh(shape);
+            const size_t triangles = geometry_.mesh(shape).triangles.size();
             double sum = 0.0;
-            for (const geometry::Triangle& t : mesh.triangles) {
-                const geometry::Vec3 a = mesh.positions[t.v[1]] - mesh.positions[t.v[0]];
-                const geometry::Vec3 b = mesh.positions[t.v[2]] - mesh.positions[t.v[0]];
-                sum += 0.5 * geometry::length(geometry::cross(a, b));
+            for (uint32_t t = 0; t < triangles; ++t) {
+                geometry::Vec3 p[3];
+                geometry_.positionsAtTime(shape, t, 0.0, p);
+                sum += 0.5 * geometry::length(geometry::cross(p[1] - p[0], p[2] - p[0]));
                 light.cumulativeArea.push_back(sum);
             }
         }

@@ -53,6 +53,9 @@ class VORN_HOST_API TracedScene {
     void addSphere(const geometry::Sphere& sphere, const TracedObject& object, const Visibility& visibility);
     void addPlane(const geometry::Plane& plane, const TracedObject& object, const Visibility& visibility);
     void addMesh(geometry::Mesh mesh, const TracedObject& object, const Visibility& visibility);
+    // A mesh in object space that other objects may share, placed in world space.
+    void addMesh(std::shared_ptr<const geometry::Mesh> mesh, const geometry::Placement& placement,
+                 const TracedObject& object, const Visibility& visibility);
     void addStrands(geometry::Strands strands, const TracedObject& object, const Visibility& visibility);
     // Shapes that move from their first pose at time 0 to `end` at time 1.
     void addSphere(const geometry::Sphere& sphere, const geometry::Sphere& end, const TracedObject& object,

@@ -3,6 +3,9 @@
 #include "geometry_bridge.h"
 #include "matrix_math.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace vorn::scene {
 
 namespace {
@@ -58,9 +61,17 @@ geometry::Strands worldStrands(geometry::Strands strands, const Transform& trans
     return strands;
 }
 
+geometry::Placement placementOf(const Transform& transform) {
+    geometry::Placement placement{};
+    std::copy(std::begin(transform.toWorld), std::end(transform.toWorld), placement.toWorld);
+    std::copy(std::begin(transform.toObject), std::end(transform.toObject), placement.toObject);
+    return placement;
+}
+
 } // namespace
 
-void addShape(host::TracedScene& traced, const ObjectSpec& object, const host::TracedObject& record) {
+void addShape(host::TracedScene& traced, const ObjectSpec& object, bool instanced,
+              const host::TracedObject& record) {
     const Transform& start = object.transform;
     const Transform* end = record.movement && object.motionTransform ? &*object.motionTransform : nullptr;
     const host::Visibility& visible = object.visible;
@@ -83,6 +94,8 @@ void addShape(host::TracedScene& traced, const ObjectSpec& object, const host::T
     case ShapeKind::mesh:
         if (end != nullptr) {
             traced.addMesh(worldMesh(*object.mesh, start), worldMesh(*object.mesh, *end), record, visible);
+        } else if (instanced) {
+            traced.addMesh(object.mesh, placementOf(start), record, visible);
         } else {
             traced.addMesh(worldMesh(*object.mesh, start), record, visible);
         }

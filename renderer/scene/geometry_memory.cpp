@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 
 namespace vorn::scene {
 
@@ -15,6 +16,8 @@ constexpr double bytesPerVertex = 160;
 constexpr double bytesPerTriangle = 48;
 // A strand point as the scene and the tracer hold it, with its segment.
 constexpr double bytesPerStrandPoint = 64;
+// An object's records and its instance of a mesh another object holds.
+constexpr double bytesPerObject = 4096;
 // A volume's primitive and leaf instances, and the names and lists around them.
 constexpr double bytesPerVolume = 2 * sizeof(miInstance) + 256;
 // A sphere's tessellation (object_boxes.cpp): 33 x 65 vertices, 32 x 64 quads.
@@ -105,11 +108,21 @@ void checkGeometryMemory(const std::optional<JsonNode>& objects, double availabl
     refuseBeyond(needed, available);
 }
 
-void checkGeometryMemory(const std::vector<ObjectSpec>& objects, const std::vector<VolumeSpec>& volumes,
-                         double available) {
-    double needed = static_cast<double>(volumes.size()) * bytesPerVolume;
-    for (const ObjectSpec& object : objects) {
-        needed += objectBytes(object);
+void checkGeometryMemory(const SceneDescription& scene, double available) {
+    std::set<std::string> displacing;
+    for (const MaterialSpec& material : scene.materials) {
+        if (!material.displacement.empty()) {
+            displacing.insert(material.name);
+        }
+    }
+    std::set<const geometry::Mesh*> held; // the still meshes counted
+    double needed = static_cast<double>(scene.volumes.size()) * bytesPerVolume;
+    for (const ObjectSpec& object : scene.objects) {
+        const bool instanced = object.kind == ShapeKind::mesh &&
+                               !(scene.options.motion && object.motionTransform) &&
+                               displacing.count(object.material) == 0;
+        const bool counted = instanced && !held.insert(object.mesh.get()).second;
+        needed += bytesPerObject + (counted ? 0.0 : objectBytes(object));
     }
     refuseBeyond(needed, available);
 }

@@ -4,8 +4,9 @@
 // volume's records, each held by the scene, the renderer's boxes and the
 // tracer. A scene whose geometry does not fit the machine is refused with the
 // figure: first from the scene file alone, before any shape is read, then from
-// the objects as read, which counts the meshes of mesh files (read once
-// however many objects name them, but held by each object's boxes and shapes).
+// the objects as read, which counts the meshes of mesh files. A mesh that
+// stays still is held once however many objects show it (they instance it); a
+// moving or displaced one is held by each object.
 #pragma once
 
 #include "json_node.h"
@@ -19,8 +20,7 @@ namespace vorn::scene {
 // Throws a SceneError at /objects when the objects need more than `available` bytes.
 void checkGeometryMemory(const std::optional<JsonNode>& objects, double available);
 
-// The same for the objects and volumes as read.
-void checkGeometryMemory(const std::vector<ObjectSpec>& objects, const std::vector<VolumeSpec>& volumes,
-                         double available);
+// The same for the scene's objects and volumes as read.
+void checkGeometryMemory(const SceneDescription& scene, double available);
 
 } // namespace vorn::scene

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <set>
 #include <thread>
 
 namespace vorn::scene {
@@ -376,12 +377,7 @@ class SceneExporter {
         const double shutterLength = movementOf(spec.transform, spec.motionTransform)
                                          ? scene_.options.shutterClose - scene_.options.shutterOpen
                                          : 0.0;
-        if (spec.kind == ShapeKind::sphere) {
-            host::setDeferredObjectBox(
-                database_, item, [spec, shutterLength] { return objectBoxes(spec, shutterLength).front(); });
-        } else {
-            host::setObjectGeometry(database_, item, objectBoxes(spec, shutterLength));
-        }
+        setBoxes(item, spec, shutterLength);
         const miTag tag = createInstance(item, spec.transform);
         setMotionMatrix(tag, spec.motionTransform);
         miInstance& instance = record<miInstance>(tag);
@@ -396,7 +392,51 @@ class SceneExporter {
         return tag;
     }
 
+    // A sphere's box, and that of a mesh that objects share, is made only when
+    // a shader first walks it; the objects of a shared mesh share its box too
+    // (it is in object space).
+    void setBoxes(miTag item, const ObjectSpec& spec, double shutterLength) {
+        if (spec.kind != ShapeKind::sphere && !instanced(spec)) {
+            host::setObjectGeometry(database_, item, objectBoxes(spec, shutterLength));
+            return;
+        }
+        const geometry::Mesh* shared = spec.kind == ShapeKind::mesh ? spec.mesh.get() : nullptr;
+        auto found = meshBoxes_.find(shared);
+        if (shared == nullptr || found == meshBoxes_.end()) {
+            const miTag box = host::createDeferredBox(
+                database_, [spec, shutterLength] { return objectBoxes(spec, shutterLength).front(); });
+            if (shared != nullptr) {
+                meshBoxes_.emplace(shared, box);
+            }
+            host::setObjectBox(database_, item, box);
+            return;
+        }
+        host::setObjectBox(database_, item, found->second);
+    }
+
+    // Whether the object shows a mesh that other objects show too, all of them
+    // still and undisplaced: they share one mesh, instanced.
+    bool instanced(const ObjectSpec& spec) const {
+        return spec.kind == ShapeKind::mesh && sharedMeshes_.count(spec.mesh.get()) > 0;
+    }
+
+    void findSharedMeshes() {
+        std::map<const geometry::Mesh*, int> uses;
+        for (const ObjectSpec& spec : scene_.objects) {
+            if (spec.kind == ShapeKind::mesh && !movementOf(spec.transform, spec.motionTransform) &&
+                displacingMaterial(spec) == nullptr) {
+                ++uses[spec.mesh.get()];
+            }
+        }
+        for (const auto& [mesh, count] : uses) {
+            if (count > 1) {
+                sharedMeshes_.insert(mesh);
+            }
+        }
+    }
+
     void exportObjects() {
+        findSharedMeshes();
         miTag previous = volumes_.empty() ? 0 : volumes_.back().leaf;
         for (const ObjectSpec& spec : scene_.objects) {
             const miTag instance = exportObjectItems(spec);
@@ -409,7 +449,7 @@ class SceneExporter {
             previous = instance;
             objects_[spec.name] = instance;
             const miInstance& record = this->record<miInstance>(instance);
-            addShape(*traced_, displaced(spec, instance),
+            addShape(*traced_, displaced(spec, instance), instanced(spec),
                      {instance, record.item, record.material, spec.label,
                       movementOf(spec.transform, spec.motionTransform)});
             if (spec.lights) {
@@ -425,10 +465,8 @@ class SceneExporter {
     // The object as the tracer takes it: the mesh of a material with a
     // displacement shader displaced (spheres and planes keep their shape).
     ObjectSpec displaced(const ObjectSpec& spec, miTag instance) {
-        const auto material = std::find_if(scene_.materials.begin(), scene_.materials.end(),
-                                           [&](const MaterialSpec& m) { return m.name == spec.material; });
-        if (spec.kind != ShapeKind::mesh || material == scene_.materials.end() ||
-            material->displacement.empty()) {
+        const MaterialSpec* material = displacingMaterial(spec);
+        if (material == nullptr) {
             return spec;
         }
         const auto shader =
@@ -441,11 +479,20 @@ class SceneExporter {
         call.material = materials_.at(material->name);
         call.camera = camera_;
         call.cameraInstance = cameraInstance_;
-        call.path = "/materials/" + std::to_string(material - scene_.materials.begin()) + "/displacement";
+        call.path = "/materials/" + std::to_string(material - scene_.materials.data()) + "/displacement";
         ObjectSpec moved = spec;
         moved.mesh =
             std::make_shared<const geometry::Mesh>(displacedMesh(*spec.mesh, spec.transform, call, host_));
         return moved;
+    }
+
+    // The material with a displacement shader of a mesh object; null for none.
+    const MaterialSpec* displacingMaterial(const ObjectSpec& spec) const {
+        const auto material = std::find_if(scene_.materials.begin(), scene_.materials.end(),
+                                           [&](const MaterialSpec& m) { return m.name == spec.material; });
+        const bool displaces = spec.kind == ShapeKind::mesh && material != scene_.materials.end() &&
+                               !material->displacement.empty();
+        return displaces ? &*material : nullptr;
     }
 
     // Object shapes name their object; visible shapes become shapes that rays hit.
@@ -485,6 +532,8 @@ class SceneExporter {
     std::vector<VolumeInstances> volumes_;
     std::map<std::string, miTag> volumeInstances_; // volume name -> primitive instance
     std::map<std::string, miTag> imageSources_;
+    std::set<const geometry::Mesh*> sharedMeshes_;     // still meshes that several objects show
+    std::map<const geometry::Mesh*, miTag> meshBoxes_; // the box of each of them
 };
 
 } // namespace

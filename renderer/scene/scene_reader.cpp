@@ -218,7 +218,7 @@ SceneDescription readScene(const nlohmann::json& json, const std::string& direct
         return readObject(node, names, directory, meshes);
     });
     scene.volumes = readVolumes(root.find("volumes"), names, scene.shaders);
-    checkGeometryMemory(scene.objects, scene.volumes, availableMemory());
+    checkGeometryMemory(scene, availableMemory());
     scene.imageSources = readList<ImageSourceSpec>(
         root.find("imageSources"), [&](const JsonNode& node) { return readImageSource(node, names); });
     addFrameBufferStateShader(scene, declarations);
