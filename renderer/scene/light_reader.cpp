@@ -82,8 +82,7 @@ miInteger lightKind(const std::optional<JsonNode>& node) {
 } // namespace
 
 LightSpec readLight(const JsonNode& node, const SceneNames& names) {
-    node.allowOnly(
-        {"name", "shader", "kind", "transform", "area", "bounds", "passMask", "passes", "userData"});
+    node.allowOnly({"name", "shader", "kind", "transform", "area", "bounds", "passMask", "passes", "userData"});
     LightSpec light;
     light.name = node.require("name").name();
     light.shader = SceneNames::reference(node.require("shader"), names.shaders, "shader instance");
