@@ -577,6 +577,37 @@ TEST_F(FrameBufferStateTest, InfoReportsNothingWhileWritingIsSuspendedOrTheTable
     ASSERT_TRUE(run(stateEnd));
 }
 
+// The last type's range gives the record count (2 here); every other range
+// must lie within it, also where a sum of first index and count would wrap.
+TEST_F(FrameBufferStateTest, InfoReportsNothingWhenATypeRangeLiesOutsideTheRecords) {
+    FrameBufferDataBuilder data;
+    data.add(PASS_BEAUTY_NO_SHADOW, buffer("beauty").name);
+    data.add(PASS_BEAUTY_NO_SHADOW, buffer("beauty2").name);
+    attach(data);
+    ASSERT_TRUE(run(stateBegin));
+    auto* table = static_cast<PassTypeTable*>(shaderState("keloPassState"));
+    const PassTypeRange kept = table->types[PASS_DIFFUSE];
+    struct Case {
+        const char* what;
+        PassTypeRange range; // {count, first}
+        miUint expected;
+    };
+    const Case cases[] = {
+        {"empty at the end", {0, 2}, 2},
+        {"both records", {2, 0}, 2},
+        {"negative count", {-1, 0}, 0},
+        {"negative first index", {1, -1}, 0},
+        {"ends beyond the records", {2, 1}, 0},
+        {"huge first index and count", {0x7FFFFFFF, 0x7FFFFFFF}, 0},
+        {"a negative count that wraps the end to zero", {-2, 2}, 0},
+    };
+    for (const Case& c : cases) {
+        table->types[PASS_DIFFUSE] = c.range;
+        EXPECT_EQ(info(), c.expected) << c.what;
+    }
+    table->types[PASS_DIFFUSE] = kept;
+}
+
 TEST_F(FrameBufferStateTest, NonMaterialPassesResolveByTheirIndex) {
     FrameBufferDataBuilder data;
     const Buffer depth = buffer("depth");

@@ -143,6 +143,37 @@ TEST_F(SurfaceTest, TheMatteOpacityModeAndTranslucenceDecideWhichPassesAreWritte
     }
 }
 
+// Each light's loop ends by writing every record's average over the light's
+// samples. An ambient light reaches the white ambient pass, the next light does
+// not: adding its zero leaves the first light's share, replacing by it clears
+// that pass and the passes written before the lights.
+TEST_F(SurfaceTest, EachLightLoopEndsWithTheAveragesOfEveryRecord) {
+    const miColor ambientLight{0.3f, 0.2f, 0.1f, 1.0f};
+    struct Case {
+        miInteger writeOperation;
+        miColor ambientWhite;
+        miColor normal;
+        miColor diffuseMaterial;
+    };
+    const Case cases[] = {
+        {1, ambientLight, {0, 0, 1, 0}, opaque(scaled(diffuseColour, diffuseWeight))},
+        {3, black, black, black},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("write operation " + std::to_string(c.writeOperation));
+        prepareEveryPass();
+        queueProbeSample(addLight(), 1.0f, {ambientLight, ambientLight, 0.0f, 0, 1, 1});
+        queueSample(addLight(), 0.8f);
+        LambertParameters block = lambertBlock();
+        block.writeOperation = c.writeOperation;
+        shade(surface(block));
+        expectRgba(pass(PASS_AMBIENT_WHITE), c.ambientWhite, "white ambient");
+        expectRgba(pass(PASS_NORMAL), c.normal, "normal");
+        expectRgba(pass(PASS_DIFFUSE_MATERIAL_COLOR), c.diffuseMaterial, "diffuse material colour");
+        startOver();
+    }
+}
+
 TEST_F(SurfaceTest, HideLetsShadowRaysThroughAndLeavesOnlyTheLightsInTheBeauty) {
     LambertParameters block = lambertBlock();
     block.transparency = {0.25f, 0.5f, 0.75f, 0.125f};

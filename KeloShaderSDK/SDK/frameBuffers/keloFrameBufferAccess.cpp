@@ -4,6 +4,8 @@
 #include "services/keloShaderInterface.h"
 #include "services/keloStringItem.h"
 
+#include <algorithm>
+
 namespace {
 
 // A shader-state record of exactly `size` bytes, else null. *found receives
@@ -18,13 +20,20 @@ template <typename T> T* storedRecord(miState* state, const char* key, long long
 }
 
 // Every type's records lie within the n records.
-bool tableFitsRecords(const PassTypeTable& table, long long n) {
+// Every type's records lie within the n records: no first index or count is
+// negative (bit 31 set), and no range ends beyond n. Both are then below 2^31,
+// so their sum does not wrap. The ranges are folded without an early exit, so
+// that the loop has no branch.
+bool tableFitsRecords(const PassTypeTable& table, miUint n) {
+    miUint signs = 0;
+    miUint lastEnd = 0;
     for (const PassTypeRange& range : table.types) {
-        if (range.count < 0 || range.first < 0 || static_cast<long long>(range.first) + range.count > n) {
-            return false;
-        }
+        const auto first = static_cast<miUint>(range.first);
+        const auto count = static_cast<miUint>(range.count);
+        signs |= first | count;
+        lastEnd = std::max(lastEnd, first + count);
     }
-    return true;
+    return (signs >> 31) == 0 && lastEnd <= n;
 }
 
 } // namespace
@@ -66,7 +75,7 @@ miUint getFrameBufferInfo(miState* state, PassTypeTable** table, FrameBufferReco
     const FrameBufferRecord* found = storedRecord(
         state, FRAME_BUFFER_INFO_KEY, n * static_cast<long long>(sizeof(FrameBufferRecord)), records);
     if (found == nullptr || n <= 0 || (found[0].flags & FB_WRITING_SUSPENDED) != 0 ||
-        !tableFitsRecords(*types, n)) {
+        !tableFitsRecords(*types, static_cast<miUint>(n))) {
         return 0;
     }
     return static_cast<miUint>(n);

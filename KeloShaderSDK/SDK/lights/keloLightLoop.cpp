@@ -1,11 +1,11 @@
 #include "kelo/keloLightLoop.h"
-#include "services/keloMessages.h"
 
 #include "foundation/keloColorMath.h"
 #include "frameBuffers/keloLightSampleAverages.h"
 #include "frameBuffers/keloPassMask.h"
 #include "kelo/keloFrameBufferWriters.h"
 #include "kelo/keloVornState.h"
+#include "lights/keloForeignLightSetUp.h"
 
 #include <optional>
 
@@ -52,24 +52,6 @@ miColor removedLight(const miColor& S, const miColor& L, const miColor& C) {
 bool transmits(const miColor& transmission) {
     return transmission.r >= transmissionThreshold || transmission.g >= transmissionThreshold ||
            transmission.b >= transmissionThreshold;
-}
-
-// Marks the records the light instance contributes to. Without a light instance
-// the caller is not a light shader; every record then counts as contributing.
-void markContributions(miUint count, FrameBufferRecord* records, miState* state, miTag lightInstance) {
-    if (lightInstance == 0) {
-        kelo::reportError("setupLightContributions was called outside of a light shader.");
-    }
-    const kelo::PassMask mask =
-        lightInstance != 0 ? kelo::PassMask::lookUp(state, lightInstance) : kelo::PassMask();
-    for (miUint k = 0; k < count; ++k) {
-        if (mask.contains(static_cast<int>(k))) {
-            records[k].flags |= FB_LIGHT_CONTRIBUTES;
-        } else {
-            records[k].flags &= ~FB_LIGHT_CONTRIBUTES;
-        }
-    }
-    records[0].flags &= ~FB_LIGHT_NOT_SET_UP;
 }
 
 bool takesShadows(const FrameBufferRecord& record) {
@@ -160,24 +142,8 @@ void sampleLightBegin(miUint count, FrameBufferRecord* records) {
 
 void handleNonKeloLights(miUint count, FrameBufferRecord* records, const miColor* lightColor,
                          miTag lightInstance, miState* state) {
-    count = recordCount(count, records);
-    if (count == 0 || !has(records[0], FB_LIGHT_NOT_SET_UP)) {
-        return;
-    }
-    markContributions(count, records, state, lightInstance);
-    // Every further sample of the foreign light is handled the same way.
-    records[0].flags |= FB_LIGHT_NOT_SET_UP;
-    // The foreign light's colour is already shadowed: with no unshadowed colour
-    // to subtract it from, a shadow pass sees none of it. Nothing of it is
-    // occluded beyond that colour, so no record keeps the transmission an
-    // earlier light left: a shadow pass's shadowed light is the colour itself.
-    const miColor colour = colourOr(lightColor, noColour);
-    for (miUint k = 0; k < count; ++k) {
-        const bool shadowPass = has(records[k], FB_SHADOW_PASS);
-        const bool lit = has(records[k], FB_LIGHT_CONTRIBUTES) && !shadowPass;
-        records[k].passLightColor = lit ? colour : noColour;
-        records[k].shadowTransmission = shadowPass ? miColor{colour.r, colour.g, colour.b, 1.0f} : unoccluded;
-    }
+    kelo::ForeignLightSetUp(state, lightInstance)
+        .afterSample(recordCount(count, records), records, colourOr(lightColor, noColour));
 }
 
 void sampleLightEnd(miState* state, miUint count, FrameBufferRecord* records, int sampleCount,
@@ -199,7 +165,8 @@ void setupLightContributions(miUint count, FrameBufferRecord* records, miState* 
     if (count == 0) {
         return;
     }
-    markContributions(count, records, state, state != nullptr ? state->lightInstance : 0);
+    kelo::markLightContributions(count, records,
+                                 kelo::lightInstanceMask(state, state != nullptr ? state->lightInstance : 0));
 }
 
 void setLightIrradiance(miUint count, FrameBufferRecord* records, const miColor* lightColor) {

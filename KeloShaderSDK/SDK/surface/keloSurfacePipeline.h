@@ -18,12 +18,14 @@
 #include "foundation/keloSavedValue.h"
 #include "foundation/keloVectorMath.h"
 #include "frameBuffers/keloFrameBufferState.h"
+#include "frameBuffers/keloPassRecords.h"
 #include "kelo/keloAreaLightTerms.h"
 #include "kelo/keloConstants.h"
 #include "kelo/keloLightLoop.h"
 #include "kelo/keloShadingModels.h"
 #include "kelo/keloVornState.h"
 #include "lights/keloBackSide.h"
+#include "lights/keloForeignLightSetUp.h"
 #include "lights/keloLightSample.h"
 #include "services/keloMessages.h"
 #include "surface/keloSurfaceLightSums.h"
@@ -137,8 +139,9 @@ template <typename S> class SurfaceSample {
     SurfaceSample(const S& surface, miState* state, const P* paras, VornBaseState& base, R& result,
                   const SurfaceFrameBuffers& buffers, const EntryHooks& entry, int hide, Custom& custom)
         : surface_(surface), state_(state), paras_(paras), base_(base), result_(result),
-          count_(buffers.count), table_(buffers.table), records_(buffers.records), custom_(custom),
-          hide_(hide), context_(compositingContext(base, state)),
+          passes_(state, buffers.count, buffers.table, buffers.records,
+                  {surface.writeOperation, surface.writeFlags, surface.writeFactor}),
+          custom_(custom), hide_(hide), context_(compositingContext(base, state)),
           specular_(makeComponent<typename S::SpecularPolicy>(state, paras)),
           helper_(makeHelper<Helper>(state, paras, entry)),
           ambientMaterialColor_(makeComponent<typename S::AmbientMaterialColorPolicy>(state, paras)),
@@ -192,7 +195,7 @@ template <typename S> class SurfaceSample {
             translucenceDepth_ = readParameter(state_, paras_->translucenceDepth);
         }
         matteMode_ = helper_.matteOpacityMode();
-        writesPasses_ = count_ > 0 && surface_.writeOperation != 0;
+        writesPasses_ = passes_.writes();
         normal_ = state_->normal;
         dotND_ = state_->dot_nd;
         mirror_ = state_->dir - normal_ * (2.0f * dotND_);
@@ -201,25 +204,25 @@ template <typename S> class SurfaceSample {
 
     // ---- Pass writes, through the material's write triple. Gated passes are
     // written only by a surface with a matte-opacity mode.
-    void write(PassType type, const miColor& value, bool shadow) const {
+    void write(PassType type, const miColor& value, bool shadow) {
         if (writesPasses_) {
-            surface_.writeColorToFrameBuffers(state_, records_, table_, value, type, shadow);
+            passes_.writeColor(type, value, shadow);
         }
     }
-    void writeOpaque(PassType type, const miColor& value, bool shadow) const {
+    void writeOpaque(PassType type, const miColor& value, bool shadow) {
         write(type, withAlpha(value, 1.0f), shadow);
     }
-    void writeScalar(PassType type, miScalar value, bool shadow) const {
+    void writeScalar(PassType type, miScalar value, bool shadow) {
         if (writesPasses_) {
-            surface_.writeScalarToFrameBuffers(state_, records_, table_, value, type, shadow);
+            passes_.writeScalar(type, value, shadow);
         }
     }
-    void writeGated(PassType type, const miColor& value, bool shadow) const {
+    void writeGated(PassType type, const miColor& value, bool shadow) {
         if (matteMode_ != 0) {
             writeOpaque(type, value, shadow);
         }
     }
-    void writeGatedScalar(PassType type, miScalar value, bool shadow) const {
+    void writeGatedScalar(PassType type, miScalar value, bool shadow) {
         if (matteMode_ != 0) {
             writeScalar(type, value, shadow);
         }
@@ -227,7 +230,7 @@ template <typename S> class SurfaceSample {
     // A light sample's component, with the shadow flag, only when the
     // compositing mode takes it into the colour: the components then add up
     // to the image in every mode.
-    void writeLitComponent(PassType type, const miColor& value, bool intoColour) const {
+    void writeLitComponent(PassType type, const miColor& value, bool intoColour) {
         if (intoColour) {
             writeGated(type, value, true);
         }
@@ -244,8 +247,8 @@ template <typename S> class SurfaceSample {
             writeGated(PASS_DIFFUSE_MATERIAL_COLOR, {D.r * weight, D.g * weight, D.b * weight, 1.0f}, false);
             writeGated(PASS_REFLECTED_COLOR, helper_.reflectedColor(), false);
             writeGated(PASS_TRANSPARENCY_COLOR, transparency_, false);
-            writeNormalToFrameBuffers(state_, normal_, records_, table_, &surface_.writeOperation,
-                                      &surface_.writeFlags, &surface_.writeFactor);
+            writeNormalToFrameBuffers(state_, normal_, passes_.records(), passes_.table(),
+                                      &surface_.writeOperation, &surface_.writeFlags, &surface_.writeFactor);
         }
         if (has(COMPONENT_AMBIENT)) {
             ambientBase_ = D * ambientColor;
@@ -263,21 +266,22 @@ template <typename S> class SurfaceSample {
     }
 
     void shadeLight(miTag light) {
-        forEachLightSide(*state_, base_.lightData, context_, [&] { shadeSide(light); });
+        ForeignLightSetUp foreignLight(state_, light);
+        forEachLightSide(*state_, base_.lightData, context_, [&] { shadeSide(light, foreignLight); });
     }
 
-    void shadeSide(miTag light) {
+    void shadeSide(miTag light, ForeignLightSetUp& foreignLight) {
         LightSideSums sums;
-        sampleLightBegin(count_, records_);
+        passes_.beginLightSamples();
         miColor L{};
         miVector direction{};
         miScalar dotNL = 0.0f;
         miInteger n = 0;
         while (sampleLight(&L, &direction, &dotNL, state_, light, &n, base_.lightData)) {
+            foreignLight.afterSample(passes_.count(), passes_.records(), L);
             shadeLightSample(sums, light, L, direction, dotNL);
         }
-        sampleLightEnd(state_, count_, records_, n, &surface_.writeOperation, &surface_.writeFlags,
-                       &surface_.writeFactor);
+        passes_.endLightSamples(n);
         custom_.averageLightSamples(state_, paras_, helper_, n);
         sums.average(n);
         if (n > 0) {
@@ -290,7 +294,6 @@ template <typename S> class SurfaceSample {
     // written with the shadow flag.
     void shadeLightSample(LightSideSums& sums, miTag light, const miColor& L, const miVector& direction,
                           miScalar dotNL) {
-        handleNonKeloLights(count_, records_, &L, light, state_);
         const LightData& data = base_.lightData;
         if (data.flipped != 0) {
             dotNL = -dotNL;
@@ -385,7 +388,7 @@ template <typename S> class SurfaceSample {
     // opacity, plus the highlight, each only when the compositing mode takes
     // it into the colour, so that the beauty and shadow passes hold what the
     // image holds.
-    void writeLightBeauty(const LightSampleTerms& terms) const {
+    void writeLightBeauty(const LightSampleTerms& terms) {
         const miColor lit = takesDiffuse()
                                 ? dimmedBy(terms.ambient + terms.diffuse + terms.translucence, transparency_)
                                 : BLACK;
@@ -405,14 +408,15 @@ template <typename S> class SurfaceSample {
         const miScalar factor = writeFactor();
         const int traceRequest = has(COMPONENT_REFRACTION) ? static_cast<int>(refractionRequest) : 0;
         refraction_.compute(&after.refraction, state_, paras_, helper_, &surfaceRecord(result_).transparency,
-                            &transparency_, hide_, traceRequest, count_, records_, table_, &factor);
+                            &transparency_, hide_, traceRequest, passes_.count(), passes_.records(),
+                            passes_.table(), &factor);
     }
 
     void computeAfterLights(AfterLightComponents& after) {
         const miScalar factor = writeFactor();
         if (has(COMPONENT_REFLECTION)) {
             reflection_.compute(&after.reflection, state_, paras_, helper_, &mirror_, hide_, &glowIntensity_,
-                                count_, records_, table_, &factor);
+                                passes_.count(), passes_.records(), passes_.table(), &factor);
         }
         if (has(COMPONENT_SCATTER)) {
             scatter_.compute(&after.scatter, state_, paras_, helper_, &surface_.scatterCacheList);
@@ -464,9 +468,7 @@ template <typename S> class SurfaceSample {
     const P* paras_;
     VornBaseState& base_;
     R& result_;
-    miUint count_;
-    PassTypeTable* table_;
-    FrameBufferRecord* records_;
+    PassRecords passes_;
     Custom& custom_;
     int hide_;
     BcContext context_;
