@@ -7,8 +7,9 @@
 // on a floor of the same material, lit by a shadowing sun and an ambient
 // light of the library, so that ambient, diffuse, highlight, reflection and
 // shadows all reach the image; or by the sun and a point light of another
-// library, which fills no light data; or by the sun through a fog of the
-// volume engine, which dims the light on its way.
+// library, which fills no light data; or by the ambient light alone, casting
+// no shadows; or by the sun, alone or with the ambient light, through a fog
+// of the volume engine, which dims the light on its way.
 #include "render_run.h"
 
 #include <gtest/gtest.h>
@@ -100,6 +101,7 @@ struct Lighting {
     const char* volumes = "";   // a top-level key followed by a comma, or nothing
     const char* cameraVolume = "";
     bool componentsAddUp = true; // false where something beside the material adds to the beauty
+    bool castsShadows = true;
 };
 
 const std::string sunShader = R"(,
@@ -110,12 +112,22 @@ constexpr const char* sun = R"(
     {"name": "sun", "shader": "sunLight", "kind": "directional",
      "transform": {"lookAt": {"from": [4, 6, 3], "to": [0, 0, 0], "up": [0, 1, 0]}}})";
 
-const Lighting ownLights{"OwnLights", sunShader + R"(,
+// The library's ambient light, with ray-traced soft shadows or none.
+std::string skyShader(bool rayTracedShadows) {
+    return std::string(R"(,
     {"name": "skyLight", "shader": "keloVornAmbientLight",
      "parameters": {"colour": [0.5, 0.6, 1.0], "intensity": 0.3, "ambientShade": 0.5, "lightRadius": 3,
-                    "useRayTraceShadows": true, "shadowColour": [0, 0, 0], "shadowRays": 2, "rayDepthLimit": 2}})",
-                         std::string(sun) + R"(,
-    {"name": "sky", "shader": "skyLight", "transform": {"translate": [0.5, 10, 0.3]}})"};
+                    "useRayTraceShadows": )") +
+           (rayTracedShadows ? "true" : "false") + R"(, "shadowColour": [0, 0, 0], "shadowRays": 2,
+                    "rayDepthLimit": 2}})";
+}
+constexpr const char* sky = R"(
+    {"name": "sky", "shader": "skyLight", "transform": {"translate": [0.5, 10, 0.3]}})";
+
+const Lighting ownLights{"OwnLights", sunShader + skyShader(true), std::string(sun) + "," + sky};
+
+// The ambient light alone, casting no shadows: the shadow passes stay empty.
+const Lighting unshadowedSkyAlone{"UnshadowedSkyAlone", skyShader(false), sky, "", "", "", true, false};
 
 // A point light of another library, which fills no light data, after the
 // library's sun, whose shadow transmission the records still hold. The point
@@ -126,26 +138,32 @@ const Lighting foreignLight{"ForeignLight", sunShader + R"(,
                             std::string(sun) + R"(,
     {"name": "lamp", "shader": "lampLight", "transform": {"translate": [-3, 5, 3]}})"};
 
-// The library's sun through a fog box of the volume engine around the
-// sphere: the camera's rays carry the fog, and so do the rays from the sun to
-// what it lights. The fog's own colour is in the beauty, not in the
-// material's components.
-const Lighting sunThroughFog{"SunThroughFog",
-                             sunShader + R"(,
+// A fog box of the volume engine around the sphere: the camera's rays carry
+// the fog, and so do the rays from the lights to what they light. The fog's
+// own colour is in the beauty, not in the material's components.
+const std::string fogShaders = R"(,
     {"name": "fogShape", "shader": "foreignVolumeBox",
      "parameters": {"integrationMode": 4, "steps": 6, "corner": [-1, -1, -1], "opposite": [1, 1, 1]}},
     {"name": "fog", "shader": "foreignFog",
      "parameters": {"color": [0.3, 0.3, 0.35], "density": 0.6, "ambient": 0.05, "lit": true}},
     {"name": "fogEngine", "shader": "keloVornVolumeEngine",
-     "parameters": {"primitiveInstances": ["fogBox"], "writeOperation": 0}})",
-                             sun,
-                             R"(,
-                {"name": "fogMaterial", "shader": "fog", "volume": "fog"})",
-                             R"(
+     "parameters": {"primitiveInstances": ["fogBox"], "writeOperation": 0}})";
+constexpr const char* fogMaterial = R"(,
+                {"name": "fogMaterial", "shader": "fog", "volume": "fog"})";
+constexpr const char* fogVolumes = R"(
   "volumes": [{"name": "fogBox", "primitive": "fogShape", "material": "fogMaterial",
-               "transform": {"scale": [2, 1.5, 2], "translate": [0, 1.5, 0]}}],)",
-                             R"("volume": "fogEngine",)",
-                             false};
+               "transform": {"scale": [2, 1.5, 2], "translate": [0, 1.5, 0]}}],)";
+constexpr const char* fogOnCamera = R"("volume": "fogEngine",)";
+
+Lighting throughFog(const char* name, const Lighting& lighting) {
+    return {name, lighting.shaders + fogShaders, lighting.lights, fogMaterial, fogVolumes, fogOnCamera,
+            false};
+}
+
+// The library's sun alone through the fog, which dims its light on the way;
+// and the sun with the ambient light, whose soft shadow rays meet the fog.
+const Lighting sunThroughFog = throughFog("SunThroughFog", {"", sunShader, sun});
+const Lighting ownLightsThroughFog = throughFog("OwnLightsThroughFog", ownLights);
 
 void PrintTo(const Lighting& lighting, std::ostream* out) {
     *out << lighting.name;
@@ -155,22 +173,18 @@ bool componentsAddUp(const Family& family, const Lighting& lighting) {
     return family.componentsAddUp && lighting.componentsAddUp;
 }
 
-// The beauty and shadow passes; with the components, the passes read at the
-// eye ray's own surface that add up to the beauty, in pass-type order.
-std::string frameBuffers(bool withComponents) {
-    const std::string components = R"(
+// The beauty and shadow passes, and the passes read at the eye ray's own
+// surface that add up to the beauty where the components do, in pass-type
+// order. The latter close their levels below the eye ray's, which the beauty
+// passes must not feel.
+constexpr const char* frameBuffers = R"(
+      {"frameBuffer": "beauty", "pass": "beauty", "includeShadows": true, "compositeTransparency": true},
       {"frameBuffer": "ambient", "pass": "ambient", "includeShadows": true, "reflectionLevels": [0, 0]},
       {"frameBuffer": "diffuse", "pass": "diffuse", "includeShadows": true, "reflectionLevels": [0, 0]},
-      {"frameBuffer": "specular", "pass": "specular", "includeShadows": true, "reflectionLevels": [0, 0]},)";
-    const std::string reflection = R"(
-      {"frameBuffer": "reflection", "pass": "reflection", "reflectionLevels": [0, 0]},)";
-    return R"(
-      {"frameBuffer": "beauty", "pass": "beauty", "includeShadows": true, "compositeTransparency": true},)" +
-           (withComponents ? components : "") + R"(
-      {"frameBuffer": "shadow", "pass": "shadow", "includeShadows": true, "compositeTransparency": true},)" +
-           (withComponents ? reflection : "") + R"(
+      {"frameBuffer": "specular", "pass": "specular", "includeShadows": true, "reflectionLevels": [0, 0]},
+      {"frameBuffer": "shadow", "pass": "shadow", "includeShadows": true, "compositeTransparency": true},
+      {"frameBuffer": "reflection", "pass": "reflection", "reflectionLevels": [0, 0]},
       {"frameBuffer": "beautyNoShadow", "pass": "beautyNoShadow", "compositeTransparency": true})";
-}
 
 std::string sceneOf(const Family& family, const Lighting& lighting, int mode) {
     return R"({
@@ -182,7 +196,7 @@ std::string sceneOf(const Family& family, const Lighting& lighting, int mode) {
            lighting.cameraVolume + R"(
     "transform": {"lookAt": {"from": [0, 2.4, 6], "to": [0, 0.5, 0], "up": [0, 1, 0]}},
     "frameBuffers": [)" +
-           frameBuffers(componentsAddUp(family, lighting)) + R"(
+           frameBuffers + R"(
     ]
   },
   "shaders": [
@@ -256,7 +270,9 @@ TEST_P(CompositingModesRender, EveryPassAgreesWithTheImage) {
     }
     if (mode == 0) {
         EXPECT_GT(largestGreen(image, "rgba"), 0.1f);
-        EXPECT_GT(largestGreen(image, "shadow"), 0.05f);
+        if (lighting.castsShadows) {
+            EXPECT_GT(largestGreen(image, "shadow"), 0.05f);
+        }
     }
 }
 
@@ -270,10 +286,18 @@ INSTANTIATE_TEST_SUITE_P(EveryMaterialAndMode, CompositingModesRender,
                                           testing::Values(ownLights, foreignLight), testing::Range(0, 8)),
                          caseName);
 
-// The fog dims the light alike for every material: two without reflections show it.
+// An ambient light without shadows leaves a shadow pass nothing to take.
+INSTANTIATE_TEST_SUITE_P(AmbientLightAlone, CompositingModesRender,
+                         testing::Combine(testing::Values(families[0], families[7], families[8]),
+                                          testing::Values(unshadowedSkyAlone), testing::Range(0, 8)),
+                         caseName);
+
+// The fog dims the light alike for every material: one without reflections,
+// one with, and one lit along its tangent show it.
 INSTANTIATE_TEST_SUITE_P(ThroughFog, CompositingModesRender,
-                         testing::Combine(testing::Values(families[0], families[6]),
-                                          testing::Values(sunThroughFog), testing::Range(0, 8)),
+                         testing::Combine(testing::Values(families[0], families[1], families[6]),
+                                          testing::Values(sunThroughFog, ownLightsThroughFog),
+                                          testing::Range(0, 8)),
                          caseName);
 
 } // namespace

@@ -193,9 +193,10 @@ TEST_F(LightLoopTest, AnUnshadowedLightLightsEveryContributingPassButShadowPasse
     expectRgba(record(1).passLightColor, {0.5f, 0.6f, 0.7f, 1.0f}, "shadowed pass");
     expectRgba(record(2).passLightColor, {0, 0, 0, 1}, "shadow pass");
     expectRgba(record(3).passLightColor, {0, 0, 0, 1}, "not contributing");
-    for (miUint k = 0; k < count(); ++k) {
+    for (miUint k : {0u, 1u, 3u}) {
         expectRgba(record(k).shadowTransmission, {1, 1, 1, 1}, "transmission");
     }
+    expectRgba(record(2).shadowTransmission, {0.5f, 0.6f, 0.7f, 1.0f}, "shadow pass: all the light passes");
 }
 
 TEST_F(LightLoopTest, TraceShadowMixesEachRecordsTransmissionWithTheShadowColour) {
@@ -329,6 +330,7 @@ TEST_F(LightLoopTest, SoftShadowsAverageTheTransmissionOverTheSamples) {
         expectRgba(record(1).passLightColor, passing, "shadowed pass");
         expectRgba(record(0).passLightColor, {L.r - passing.r, L.g - passing.g, L.b - passing.b, 1},
                    "shadow pass");
+        expectRgba(record(0).shadowTransmission, passing, "shadow pass: the shadowed light");
         expectRgba(record(1).shadowAccumulator, grey(2.0f, 2.0f), "the sum stays");
         expectRgba(record(2).passLightColor, L, "pass without shadows");
         expectRgba(record(3).passLightColor, {0, 0, 0, 1}, "not contributing");

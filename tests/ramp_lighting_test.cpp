@@ -215,12 +215,15 @@ TEST(RampPassRecords, EachRecordIsLitWithItsOwnViewOfTheLight) {
     }
 }
 
-TEST(RampPassRecords, TheHighlightShareWaitsInTheNextLevelUnlessItIsClosed) {
+// The next level's flags are what an earlier ray left there; only the
+// record's own level decides.
+TEST(RampPassRecords, TheHighlightShareWaitsInTheNextLevelUnlessTheRecordIsClosed) {
     miOptions options{};
     miState state = viewState(options);
     Records set({PASS_BEAUTY, PASS_BEAUTY_NO_SHADOW});
     set.records[0].passLightColor = white;
-    set.levels[4 + 1].flags = LEVEL_CLOSED;
+    set.levels[0 + 1].flags = LEVEL_CLOSED;
+    set.levels[4].flags = LEVEL_CLOSED;
     const kelo::RampRecords view = set.view(&state);
     kelo::rampClearScratch(view);
     kelo::rampClearLightScratch(view);
@@ -228,7 +231,7 @@ TEST(RampPassRecords, TheHighlightShareWaitsInTheNextLevelUnlessItIsClosed) {
     kelo::rampAverageLightScratch(view, 0.5f, {});
     kelo::rampWritePassLists(view, {1, 0, 1.0f});
     EXPECT_FLOAT_EQ(set.levels[0].value.r, 0.2f);
-    EXPECT_FLOAT_EQ(set.levels[4].value.r, 0.0f) << "level L + 1 closed";
+    EXPECT_FLOAT_EQ(set.levels[4].value.r, 0.0f) << "level L closed";
 }
 
 TEST(RampPassRecords, AShadowRecordIsTheUnshadowedMinusTheShadowedBeauty) {

@@ -241,6 +241,8 @@ void rampClearScratch(const RampRecords& records) {
         forEachScratch(records, type, [](FrameBufferRecord&, FrameBufferLevel& next) {
             next.value = noColour;
             next.opacity = noColour;
+            // The flags are what another ray left there, not this sample's.
+            next.flags = 0;
         });
     }
 }

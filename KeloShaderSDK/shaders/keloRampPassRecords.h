@@ -11,8 +11,9 @@
 // lightSampleSum like the beauty and keep their unshadowed light in the
 // `opacity` of level L + 1, so that they can be finished as the unshadowed
 // beauty minus the shadowed one. Level L + 1 holds nothing of its own until a
-// child ray opens it, and the ramp shader traces its rays only after writing
-// the scratch out.
+// child ray prepares it (its flags are what an earlier ray left), so the ramp
+// shader clears and opens it per sample, and traces its rays only after
+// writing the scratch out.
 //
 // Records the current light does not reach (FB_LIGHT_CONTRIBUTES clear) and
 // records whose level L is closed are skipped.
@@ -67,7 +68,7 @@ void rampLightPassRecords(const RampRecords& records, const RampRecordLight& lig
 void rampHighlightPassValues(const RampRecords& records, const miColor& v, const miColor& unshadowed,
                              bool intoBeauty);
 
-// The scratch: cleared once per sample before the lights, the current light's
+// The scratch: cleared and opened once per sample before the lights, the current light's
 // part cleared at the start of each light and side, and folded into the
 // sample's with weight q = 1 / samples after it, together with the side's
 // unshadowed light for the shadow types.

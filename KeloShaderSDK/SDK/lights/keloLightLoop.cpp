@@ -174,9 +174,11 @@ void setLightIrradiance(miUint count, FrameBufferRecord* records, const miColor*
     const miColor colour = colourOr(lightColor, noColour);
     for (miUint k = 0; k < count; ++k) {
         FrameBufferRecord& record = records[k];
-        const bool lit = has(record, FB_LIGHT_CONTRIBUTES) && !has(record, FB_SHADOW_PASS);
-        record.passLightColor = lit ? rgbWithAlpha(colour, 1.0f) : opaqueBlack;
-        record.shadowTransmission = unoccluded;
+        const bool contributes = has(record, FB_LIGHT_CONTRIBUTES);
+        const bool shadowPass = has(record, FB_SHADOW_PASS);
+        record.passLightColor = contributes && !shadowPass ? rgbWithAlpha(colour, 1.0f) : opaqueBlack;
+        // A shadow pass keeps the shadowed light, here the whole light.
+        record.shadowTransmission = contributes && shadowPass ? rgbWithAlpha(colour, 1.0f) : unoccluded;
     }
 }
 
@@ -229,10 +231,11 @@ void traceShadowAccumulateEnd(miUint count, FrameBufferRecord* records, miUint s
             record.passLightColor = opaqueBlack;
             record.shadowTransmission = noColour;
         } else if (has(record, FB_INCLUDE_SHADOWS)) {
+            // A shadow pass keeps the shadowed light, as after traceShadow.
             const miColor S = record.shadowAccumulator * perSample;
-            record.shadowTransmission = S;
-            record.passLightColor =
-                has(record, FB_SHADOW_PASS) ? removedLight(S, L, C) : shadowedLight(S, L, C);
+            const bool shadowPass = has(record, FB_SHADOW_PASS);
+            record.shadowTransmission = shadowPass ? shadowedLight(S, L, C) : S;
+            record.passLightColor = shadowPass ? removedLight(S, L, C) : shadowedLight(S, L, C);
         } else {
             record.passLightColor = L;
         }

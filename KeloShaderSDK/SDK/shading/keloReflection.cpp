@@ -69,6 +69,9 @@ class ReflectionTracer {
             if (hitSomething(state_)) {
                 return c;
             }
+            // The fallback stands for the whole missed ray: what its volume
+            // left in the next depth's levels is dropped with its colour.
+            tracePassInit(recordCount_, records_, state_);
         }
         return missed(direction, samples, passWeight);
     }

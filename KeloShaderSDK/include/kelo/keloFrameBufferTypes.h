@@ -160,7 +160,7 @@ struct FrameBufferRecord {
     miInteger refractionLevelMin;
     miInteger refractionLevelMax;
     miColor passLightColor;     // the current light as this pass sees it
-    miColor shadowTransmission; // the current light's shadow transmission for this pass
+    miColor shadowTransmission; // the current light's shadow transmission; a shadow pass's shadowed light
     miColor shadowAccumulator;  // sum of soft-shadow samples
     miColor lightSampleSum;     // per-light sum of the material's contributions
     miInteger vectorSpace;

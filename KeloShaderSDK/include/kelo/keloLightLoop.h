@@ -4,8 +4,10 @@
 // (the light as that pass sees it, shadowed or not); shadow shaders scale each
 // record's shadowTransmission; the material's writers add its contributions to
 // lightSampleSum while record 0 has FB_IN_LIGHT_LOOP, and sampleLightEnd writes
-// the averages. Every function takes the record count and the record array of
-// getFrameBufferInfo; with no records the per-record work is skipped.
+// the averages. Once the light has resolved its shadow, a shadow pass
+// (FB_SHADOW_PASS) holds the removed light in passLightColor and the shadowed
+// light in shadowTransmission, however the light resolved it. Every function takes the record count and the
+// record array of getFrameBufferInfo; with no records the per-record work is skipped.
 #pragma once
 
 #include "kelo/keloExportMarkers.h"
