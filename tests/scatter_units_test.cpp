@@ -1,11 +1,12 @@
 // Units of the scatter cache, built into this suite from the SDK sources: the
 // grid sizing rule, the holder list of hashed caches, the instance's triangle
 // boxes as the renderer writes them and the library reads them (also as the
-// scene export makes them), the area-uniform point sampler and the shading
-// state of a point.
+// scene export makes them), the area-uniform point sampler, the dense cache's
+// parallel scatter and the shading state of a point.
 #include "foundation/keloVectorMath.h"
 #include "host_test.h"
 #include "object_geometry.h"
+#include "scatter/keloScatterCache.h"
 #include "scatter/keloScatterGrid.h"
 #include "scatter/keloScatterHolders.h"
 #include "scatter/keloScatterPointState.h"
@@ -14,9 +15,11 @@
 #include "scene_loader.h"
 #include "scratch_directory.h"
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <map>
 #include <thread>
 #include <vector>
 
@@ -353,6 +356,77 @@ TEST_F(TriangleBoxTest, SamplerKeepsToItsPointBudget) {
     }
     EXPECT_LE(points, kelo::MAX_SCATTER_POINTS);
     EXPECT_GE(points, kelo::MAX_SCATTER_POINTS - 4);
+}
+
+// Each cell's point positions, in list order.
+using FiledCells = std::map<long long, std::vector<std::array<miScalar, 3>>>;
+
+FiledCells filedCells(const ScatterCache& cache) {
+    FiledCells cells;
+    for (long long c = 0; c < kelo::scatterCellCount(cache.grid); ++c) {
+        for (const ScatterPoint* p = cache.cells[c].first; p != nullptr; p = p->next) {
+            cells[c].push_back({p->position.x, p->position.y, p->position.z});
+        }
+    }
+    return cells;
+}
+
+// The same from a walk over the triangles on one thread, each point put in
+// front of its cell's list.
+FiledCells walkedCells(const ScatterCache& cache, miState* state) {
+    const kelo::InstanceSurface surface(state->instance);
+    kelo::SurfacePointSampler sampler(state, surface, kelo::scatterAreaPerPoint(cache));
+    FiledCells cells;
+    kelo::SurfaceSample sample{};
+    while (sampler.next(sample)) {
+        kelo::ScatterCellCoordinates cell{};
+        if (kelo::scatterCellInside(cache.grid, sample.position, cell)) {
+            auto& points = cells[kelo::scatterCellIndex(cache.grid, cell)];
+            points.insert(points.begin(), {sample.position.x, sample.position.y, sample.position.z});
+        }
+    }
+    return cells;
+}
+
+TEST_F(TriangleBoxTest, ADenseCacheFilesThePointsOfAWalkOverTheTrianglesInItsOrderOnAnyThreadCount) {
+    // 600 triangles too small for more than one point each, one of them with a
+    // vertex index outside its box, then a large one whose points run on past
+    // the others'.
+    TriangleBox small = strip(600, 0.002f);
+    small.triangles[7][2] = 10000;
+    state()->instance = instanceOf({small, strip(1, 0.6f)});
+    for (const int threads : {1, 8}) {
+        SCOPED_TRACE(threads);
+        ScatterCache cache{};
+        cache.radius = 0.1f;
+        cache.pointsPerDisc = 10;
+        ASSERT_TRUE(kelo::sizeScatterGrid({0, 0, -1}, {601, 2, 1}, cache.radius, false, cache.grid));
+        std::vector<ScatterCell> cells(static_cast<size_t>(kelo::scatterCellCount(cache.grid)));
+        cache.cells = cells.data();
+        std::atomic<int> waiting{threads};
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t) {
+            workers.emplace_back([&] {
+                miState own = *state();
+                --waiting;
+                while (waiting.load() > 0) {
+                    std::this_thread::yield();
+                }
+                cache.densePoints.join(cache, &own);
+                EXPECT_TRUE(cache.densePoints.isDone());
+            });
+        }
+        for (std::thread& worker : workers) {
+            worker.join();
+        }
+        const FiledCells filed = filedCells(cache);
+        size_t points = 0;
+        for (const auto& cell : filed) {
+            points += cell.second.size();
+        }
+        EXPECT_GT(points, 550u);
+        EXPECT_TRUE(filed == walkedCells(cache, state()));
+    }
 }
 
 TEST_F(TriangleBoxTest, PointStateLiesOnTheTriangleAndFacesTheCaller) {

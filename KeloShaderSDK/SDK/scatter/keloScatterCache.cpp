@@ -11,6 +11,8 @@ namespace kelo {
 
 namespace {
 
+constexpr double pi = 3.14159265358979323846;
+
 // More buckets than a dense grid has cells buy nothing but memory.
 constexpr long long maxBuckets = DENSE_SCATTER_CELL_LIMIT;
 
@@ -133,6 +135,19 @@ ScatterCache* scatterCacheOf(ScatterCache** list, miState* state, miScalar radiu
         publishHead(list, cache);
     }
     return cache;
+}
+
+ScatterPoint* newScatterPoint(void* block, const SurfaceSample& sample, ScatterPoint* next) {
+    auto* point = new (block) ScatterPoint;
+    point->position = sample.position;
+    point->surface = {sample.b1, sample.b2, sample.triangle};
+    point->next = next;
+    return point;
+}
+
+miScalar scatterAreaPerPoint(const ScatterCache& cache) {
+    return static_cast<miScalar>(pi) * cache.radius * cache.radius /
+           static_cast<miScalar>(cache.pointsPerDisc);
 }
 
 void destroyScatterCaches(ScatterCache** list) {

@@ -1,11 +1,14 @@
 // The scatter cache of one material object and instance, and the material
 // object's list of them. A dense cache (bucketCount 0) keeps every cell of its
-// grid, its cells lit by every thread that needs one, a chunk of cells at a
-// time; a hashed one keeps bucketCount buckets, each holding the points of one
-// grid cell at a time. Fields read without a lock are atomic.
+// grid, its surface scattered and its cells lit by every thread that needs
+// one, a chunk at a time; a hashed one keeps bucketCount buckets, each holding
+// the points of one grid cell at a time. Fields read without a lock are atomic.
 #pragma once
 
+#include "scatter/keloDenseSurfaceScatter.h"
 #include "scatter/keloScatterGrid.h"
+#include "scatter/keloScatterSampling.h"
+#include "scatter/keloWaitLock.h"
 #include "vorn/mi_state.h"
 
 #include <atomic>
@@ -42,11 +45,13 @@ struct ScatterLightingQueue {
 };
 
 struct ScatterCache {
-    miLock lock;                          // dense: the surface scatter; hashed: the holder list
-    std::atomic<long long> nextUnlitCell; // dense: the first cell no thread has taken to light
+    miLock lock;                           // hashed: the holder list
+    kelo::DenseSurfaceScatter densePoints; // dense: the points, scattered on first use
+    std::atomic<long long> nextUnlitCell;  // dense: the first cell no thread has taken to light
+    kelo::WaitLock cellsLit;               // dense: wakes the threads waiting for a cell
     ScatterGrid grid;
     ScatterCell* cells;              // dense: one per grid cell; hashed: one per bucket
-    std::atomic<miMemblk> pointPool; // pool of ScatterPoint blocks; dense: made on first use
+    std::atomic<miMemblk> pointPool; // hashed: pool of ScatterPoint blocks
     miInteger bucketCount;           // 0: dense
     miInteger holderCount;           // hashed: entries of the holder list
     miInteger* holders;              // +(b + 1) for a reader of bucket b, -(b + 1) for its writer
@@ -73,5 +78,11 @@ ScatterCache* scatterCacheOf(ScatterCache** list, miState* state, miScalar radiu
 
 // Frees every cache of the list (with their points) and empties it.
 void destroyScatterCaches(ScatterCache** list);
+
+// An unlit point made in a pool block from the sample, in front of next.
+ScatterPoint* newScatterPoint(void* block, const SurfaceSample& sample, ScatterPoint* next);
+
+// The surface area each point of the cache stands for: pi radius^2 / density.
+miScalar scatterAreaPerPoint(const ScatterCache& cache);
 
 } // namespace kelo

@@ -2,59 +2,30 @@
 
 #include "scatter/keloScatterHolders.h"
 #include "scatter/keloScatterSampling.h"
-#include "services/keloRendererLock.h"
 #include "vorn/mi_shader_api.h"
 
 #include <new>
-#include <thread>
+#include <optional>
 
 namespace kelo {
 
 namespace {
 
-constexpr double pi = 3.14159265358979323846;
-
-miScalar areaPerPoint(const ScatterCache& cache) {
-    return static_cast<miScalar>(pi) * cache.radius * cache.radius /
-           static_cast<miScalar>(cache.pointsPerDisc);
-}
-
-ScatterPoint* newPoint(void* block, const SurfaceSample& sample, ScatterPoint* next) {
-    auto* point = new (block) ScatterPoint;
-    point->position = sample.position;
-    point->surface = {sample.b1, sample.b2, sample.triangle};
-    point->next = next;
-    return point;
-}
-
-// Scatters points over the whole surface, each filed in the cell it lies in
-// (the nearest cell for one outside the scene box), then publishes the pool.
-// Runs under the cache lock.
-void scatterSurface(ScatterCache& cache, miState* state) {
-    miMemblk pool = mi_mem_int_blkcreate(__FILE__, __LINE__, sizeof(ScatterPoint));
-    if (pool == nullptr) {
-        return;
-    }
-    const InstanceSurface surface(state->instance);
-    SurfacePointSampler sampler(state, surface, areaPerPoint(cache));
-    SurfaceSample sample;
-    while (sampler.next(sample)) {
-        ScatterCellCoordinates coordinates;
-        if (!scatterCellInside(cache.grid, sample.position, coordinates)) {
-            continue;
-        }
-        void* block = mi_mem_blkfallocate(pool);
-        if (block == nullptr) {
-            break;
-        }
-        ScatterCell& cell = cache.cells[scatterCellIndex(cache.grid, coordinates)];
-        cell.first = newPoint(block, sample, cell.first);
-    }
-    cache.pointPool.store(pool, std::memory_order_release);
-}
-
 // Cells a thread takes to light at a time.
 constexpr long long cellsPerChunk = 64;
+
+// Wakes the threads waiting for a cell; the cells' lit flags are already set.
+void announceLitCells(ScatterCache& cache) {
+    { const WaitLock::Held held(cache.cellsLit); }
+    cache.cellsLit.wakeAll();
+}
+
+void waitUntilLit(ScatterCache& cache, const ScatterCell& cell) {
+    WaitLock::Held held(cache.cellsLit);
+    while (cell.lit.load(std::memory_order_acquire) == 0) {
+        held.wait();
+    }
+}
 
 // Lights the next chunk of cells no thread has taken yet; false when none is left.
 bool lightNextCells(ScatterCache& cache, miState* state, const ScatterLightingParameters& lighting) {
@@ -66,21 +37,28 @@ bool lightNextCells(ScatterCache& cache, miState* state, const ScatterLightingPa
     if (first >= cells) {
         return false;
     }
+    // Made once the chunk has a point: most cells of a grid over a surface are empty.
+    std::optional<InstanceSurface> surface;
     for (long long c = first; c < first + cellsPerChunk && c < cells; ++c) {
         ScatterCell& cell = cache.cells[c];
-        lightScatterList(cell.first, state, lighting);
+        if (cell.first != nullptr) {
+            if (!surface) {
+                surface.emplace(state->instance);
+            }
+            lightScatterList(cell.first, state, *surface, lighting);
+        }
         cell.lit.store(1, std::memory_order_release);
+    }
+    if (surface) {
+        announceLitCells(cache);
     }
     return true;
 }
 
 const ScatterPoint* denseCell(ScatterCache& cache, long long index, miState* state,
                               const ScatterLightingParameters& lighting) {
-    if (cache.pointPool.load(std::memory_order_acquire) == nullptr) {
-        RendererLock held(cache.lock);
-        if (cache.pointPool.load(std::memory_order_relaxed) == nullptr) {
-            scatterSurface(cache, state);
-        }
+    if (!cache.densePoints.isDone()) {
+        cache.densePoints.join(cache, state);
     }
     ScatterCell& cell = cache.cells[index];
     if (cell.first == nullptr) {
@@ -90,7 +68,7 @@ const ScatterPoint* denseCell(ScatterCache& cache, long long index, miState* sta
     // cell is taken, wait for the thread that has this one.
     while (cell.lit.load(std::memory_order_acquire) == 0) {
         if (!lightNextCells(cache, state, lighting)) {
-            std::this_thread::yield();
+            waitUntilLit(cache, cell);
         }
     }
     return cell.first;
@@ -130,7 +108,7 @@ void refillBucket(ScatterCache& cache, ScatterCell& bucket, long long index, miS
     miMemblk pool = cache.pointPool.load(std::memory_order_relaxed);
     {
         const InstanceSurface surface(state->instance);
-        SurfacePointSampler sampler(state, surface, areaPerPoint(cache));
+        SurfacePointSampler sampler(state, surface, scatterAreaPerPoint(cache));
         SurfaceSample sample;
         while (sampler.next(sample)) {
             if (!isStrictlyInside(sample.position, lower, upper)) {
@@ -140,7 +118,7 @@ void refillBucket(ScatterCache& cache, ScatterCell& bucket, long long index, miS
             if (block == nullptr) {
                 break;
             }
-            bucket.first = newPoint(block, sample, bucket.first);
+            bucket.first = newScatterPoint(block, sample, bucket.first);
         }
     }
     lightBucket(bucket, state, lighting);

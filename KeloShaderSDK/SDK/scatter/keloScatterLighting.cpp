@@ -201,14 +201,13 @@ bool isDrained(ScatterLightingQueue& queue) {
     return queue.next == nullptr && queue.batchesInProgress == 0;
 }
 
-void lightPoints(ScatterPoint* first, miInteger count, miState* state,
+void lightPoints(ScatterPoint* first, miInteger count, miState* state, const InstanceSurface& surface,
                  const ScatterLightingParameters& parameters) {
     LightingScope lighting;
     ScatterPointScratch scratch;
     miState batch;
     prepareScatterBatchState(batch, state, scratch);
     const BatchLighting switches = batchLighting(batch);
-    const InstanceSurface surface(state->instance);
     ScatterPoint* point = first;
     for (miInteger k = 0; k < count; ++k, point = point->next) {
         miVector colour{0.0f, 0.0f, 0.0f};
@@ -233,7 +232,8 @@ bool lightScatterBatch(ScatterLightingQueue& queue, miState* state,
     if (!takeBatch(queue, first, count)) {
         return false;
     }
-    lightPoints(first, count, state, parameters);
+    const InstanceSurface surface(state->instance);
+    lightPoints(first, count, state, surface, parameters);
     finishBatch(queue);
     return true;
 }
@@ -247,14 +247,15 @@ void lightScatterQueue(ScatterLightingQueue& queue, miState* state,
     }
 }
 
-void lightScatterList(ScatterPoint* first, miState* state, const ScatterLightingParameters& parameters) {
+void lightScatterList(ScatterPoint* first, miState* state, const InstanceSurface& surface,
+                      const ScatterLightingParameters& parameters) {
     while (first != nullptr) {
         ScatterPoint* next = first;
         miInteger count = 0;
         for (; next != nullptr && count < SCATTER_BATCH_SIZE; next = next->next) {
             ++count;
         }
-        lightPoints(first, count, state, parameters);
+        lightPoints(first, count, state, surface, parameters);
         first = next;
     }
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "scatter/keloScatterCache.h"
+#include "scatter/keloTriangleBoxes.h"
 #include "vorn/mi_state.h"
 
 // The calling material's parameters that light the points; each is read
@@ -35,8 +36,9 @@ void lightScatterQueue(ScatterLightingQueue& queue, miState* state,
                        const ScatterLightingParameters& parameters);
 
 // Lights the points of the list starting at `first` on this thread, in
-// batches of the queue's size.
-void lightScatterList(ScatterPoint* first, miState* state, const ScatterLightingParameters& parameters);
+// batches of the queue's size; the surface is the state's instance's.
+void lightScatterList(ScatterPoint* first, miState* state, const InstanceSurface& surface,
+                      const ScatterLightingParameters& parameters);
 
 // True while this thread lights scatter points. A scatter call made meanwhile
 // (through a light, a gathering ray or a connected parameter) could wait for
