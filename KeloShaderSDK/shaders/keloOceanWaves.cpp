@@ -63,24 +63,110 @@ int lastBand(float n) {
     return static_cast<int>(std::min(n, static_cast<float>(kelo::mostOceanBands)) + 1.0f) - 1;
 }
 
-// One call of the bands: the moving origin, the noise-table index, the foam
-// weight and the sums.
-class BandWalk {
+// The turbulent trains of one band, those whose table direction is long
+// enough (a shorter one adds nothing): wavelength, unit direction, phase
+// speed and phase, the same at every point and time.
+class WaveTrains {
   public:
-    BandWalk(float x, float y, float t, bool foamOn, const OceanWaveSettings& s)
-        : s_(s), t_(t), foamOn_(foamOn), X_(x * s.ranges.scale), Y_(y * s.ranges.scale),
-          hscale_(0.125f / s.ranges.scale), k_(s.spread <= 1.0f ? (1.0f - s.spread) * 0.7f : 0.0f),
-          last_(lastBand(s.ranges.bands)), longest_(s.ranges.maxWavelength), L_(longest_) {}
-
-    void run() {
-        for (int i = 0; i <= last_; ++i) {
-            band(i);
-            L_ *= s_.ranges.ratio;
+    WaveTrains() = default;
+    // Trains with wavelengths from firstWavelength to lastWavelength, their
+    // directions and phases from the noise table at tableIndex on.
+    WaveTrains(float firstWavelength, float lastWavelength, int32_t tableIndex) {
+        const float ratio =
+            std::exp(std::log(lastWavelength / firstWavelength) / static_cast<float>(trainCount - 1));
+        float L = std::max(firstWavelength, 0.000001f);
+        int32_t j = tableIndex;
+        for (int train = 0; train < trainCount; ++train, L *= ratio, j += tableStepPerTrain) {
+            const Vector2 d{tableValue(j), tableValue(j + 1)};
+            const float len = length(d);
+            if (!(len < smallest)) {
+                trains_[count_++] = {L, {d.x / len, d.y / len}, phaseSpeed(L), tableValue(j + 2)};
+            }
         }
     }
 
-    float height() const { return height_; }
-    float foam() const { return foam_ * 0.5f; }
+    // The height at (x, y) at time t; adds the slope into slopeX and slopeY when both are given.
+    float height(float x, float y, float t, float* slopeX, float* slopeY) const {
+        const bool slopes = slopeX != nullptr && slopeY != nullptr;
+        float sum = 0.0f;
+        float sx = 0.0f;
+        float sy = 0.0f;
+        for (int k = 0; k < count_; ++k) {
+            const Train& w = trains_[k];
+            const float along = ((x + w.c * t * w.d.x) * w.d.x + (y + w.c * t * w.d.y) * w.d.y) / w.L;
+            const auto theta = static_cast<float>(2.0 * pi * static_cast<double>(w.phase + along));
+            sum += w.L * std::cos(theta);
+            if (slopes) {
+                const auto slope = static_cast<float>(2.0 * pi) * std::sin(theta) / w.L;
+                sx -= slope * w.d.x;
+                sy -= slope * w.d.y;
+            }
+        }
+        if (slopes) {
+            *slopeX += sx * 0.25f;
+            *slopeY += sy * 0.25f;
+        }
+        return sum * 0.25f;
+    }
+
+  private:
+    struct Train {
+        float L;
+        Vector2 d;
+        float c;
+        float phase;
+    };
+    Train trains_[trainCount]{};
+    int count_ = 0;
+};
+
+// What one band is at every point: its wavelength, its weights from the
+// ramps, its phase speed, its direction and its trains.
+struct Band {
+    int index;
+    float L;
+    float h;
+    float tu;
+    float pk;
+    float c;
+    Vector2 dir;      // unit length when directed
+    Vector2 fallback; // the advection of a band without direction
+    bool directed;
+    WaveTrains trains; // with turbulence only
+};
+
+// The bands from the longest wavelength to the shortest, each with its
+// noise-table entries.
+class BandSequence {
+  public:
+    explicit BandSequence(const OceanWaveSettings& s)
+        : s_(s), last_(lastBand(s.ranges.bands)), hscale_(0.125f / s.ranges.scale),
+          longest_(s.ranges.maxWavelength), L_(longest_) {}
+
+    // The next band; false after the last.
+    bool next(Band& band) {
+        if (i_ > last_) {
+            return false;
+        }
+        const float s = rampPosition(i_);
+        band.index = i_;
+        band.L = L_;
+        band.h = ramp_get_interp_float(s_.heightRamp, s) * hscale_;
+        if (i_ == last_) {
+            band.h *= s_.ranges.bands - static_cast<float>(last_);
+        }
+        band.tu = ramp_get_interp_float(s_.turbulenceRamp, s);
+        band.pk = ramp_get_interp_float(s_.peakingRamp, s);
+        band.c = phaseSpeed(L_);
+        direct(band);
+        band.trains = band.tu > smallest ? WaveTrains(L_, trainWavelengthSpan * L_, j_) : WaveTrains();
+        if (band.tu > smallest) {
+            j_ += tableStepPerTurbulentBand;
+        }
+        L_ *= s_.ranges.ratio;
+        ++i_;
+        return true;
+    }
 
   private:
     // The band's position in the ramps: its normalised wavelength.
@@ -92,102 +178,118 @@ class BandWalk {
         return last_ == 0 ? 0.0f : static_cast<float>(i) / static_cast<float>(last_);
     }
 
-    // The band's direction; v is its advection over the travel D.
-    Vector2 direction(int i, float D, Vector2& v) {
+    // The first band runs with the wind; the others spread from it by the
+    // noise table.
+    void direct(Band& band) {
         Vector2 dir{s_.wind[0], s_.wind[1]};
-        Vector2 fallback{0.0f, 0.0f};
-        if (i > 0) {
-            fallback = {tableValue(j_), tableValue(j_ + 1)};
+        band.fallback = {0.0f, 0.0f};
+        if (band.index > 0) {
+            band.fallback = {tableValue(j_), tableValue(j_ + 1)};
             dir = {s_.wind[0] + (tableValue(j_ + 2) - s_.wind[0]) * s_.spread,
                    s_.wind[1] + (tableValue(j_ + 3) - s_.wind[1]) * s_.spread};
             j_ += tableStepPerBand;
         }
         const float len = length(dir);
-        if (!(len > smallest)) {
-            v = fallback;
-            return dir;
+        band.directed = len > smallest;
+        band.dir = band.directed ? Vector2{dir.x / len, dir.y / len} : dir;
+    }
+
+    const OceanWaveSettings& s_;
+    int last_;
+    float hscale_;
+    float longest_;
+    float L_;
+    int i_ = 0;
+    int32_t j_ = 1;
+};
+
+// The bands at one point: the moving origin, the foam weight and the sums.
+class BandWalk {
+  public:
+    BandWalk() = default;
+    BandWalk(float x, float y, float t, bool foamOn, const OceanWaveSettings& s)
+        : s_(&s), t_(t), foamOn_(foamOn), X_(x * s.ranges.scale), Y_(y * s.ranges.scale),
+          k_(s.spread <= 1.0f ? (1.0f - s.spread) * 0.7f : 0.0f) {}
+
+    void band(const Band& b) {
+        const float D = b.c * t_;
+        const float e = foamOn_ ? foamDelay * b.c : 0.0f;
+        const Vector2 origin{X_, Y_};
+        const Vector2 v = advection(b, D);
+        float Ht = 0.0f;
+        float Hd = 0.0f;
+        if (b.tu > smallest) {
+            turbulentPart(b, {origin.x + k_ * v.x, origin.y + k_ * v.y}, e, Ht, Hd);
         }
-        dir = {dir.x / len, dir.y / len};
-        v = {dir.x * D, dir.y * D};
-        if (i == 0) {
-            X_ -= v.x * s_.drift;
-            Y_ -= v.y * s_.drift;
+        if (b.tu < 1.0f) {
+            const Vector2 Q{origin.x + v.x, origin.y + v.y};
+            const float along = Q.x * b.dir.x + Q.y * b.dir.y;
+            Ht += (1.0f - b.tu) * b.L * travellingWave(along, b.L);
+            if (foamOn_) {
+                const float delayed = (Q.x - e * b.dir.x) * b.dir.x + (Q.y - e * b.dir.y) * b.dir.y;
+                Hd += (1.0f - b.tu) * b.L * travellingWave(delayed, b.L);
+            }
         }
-        return dir;
+        height_ += Ht * b.h;
+        if (foamOn_) {
+            addFoam(b, Ht, Hd, v, D);
+        }
+    }
+
+    float height() const { return height_; }
+    float foam() const { return foam_ * 0.5f; }
+
+  private:
+    // The band's advection over the travel D; the first band's drift moves the origin.
+    Vector2 advection(const Band& b, float D) {
+        if (!b.directed) {
+            return b.fallback;
+        }
+        const Vector2 v{b.dir.x * D, b.dir.y * D};
+        if (b.index == 0) {
+            X_ -= v.x * s_->drift;
+            Y_ -= v.y * s_->drift;
+        }
+        return v;
     }
 
     // The trains of the band at its advected origin, peaked, with their delayed
-    // height for the foam; both scaled by the turbulence tu.
-    void turbulentPart(Vector2 p, float tu, float pk, float e, float& Ht, float& Hd) {
-        const float L = L_;
+    // height for the foam; both scaled by the turbulence.
+    void turbulentPart(const Band& b, Vector2 p, float e, float& Ht, float& Hd) {
+        const float L = b.L;
         float sx = 0.0f;
         float sy = 0.0f;
-        Ht = oceanWaveTrains(p.x, p.y, t_, L, trainWavelengthSpan * L, j_, &sx, &sy);
-        if (pk != 0.0f) {
+        Ht = b.trains.height(p.x, p.y, t_, &sx, &sy);
+        if (b.pk != 0.0f) {
             sx *= 0.1f * L;
             sy *= 0.1f * L;
             const float g = std::sqrt(sx * sx + sy * sy);
             const float base = (Ht / L + 2.0f) * 0.25f;
-            const float a = g > 0.0f && base > 0.0f ? base * 0.15f * pk * L / std::sqrt(g) : 0.0f;
+            const float a = g > 0.0f && base > 0.0f ? base * 0.15f * b.pk * L / std::sqrt(g) : 0.0f;
             if (a > smallest) {
                 p = {p.x - a * sx, p.y - a * sy};
-                Ht = oceanWaveTrains(p.x, p.y, t_, L, trainWavelengthSpan * L, j_, nullptr, nullptr);
+                Ht = b.trains.height(p.x, p.y, t_, nullptr, nullptr);
                 X_ -= 0.8f * a * sx;
                 Y_ -= 0.8f * a * sy;
             }
         }
-        Hd = foamOn_ ? oceanWaveTrains(p.x, p.y, t_ - e, L, trainWavelengthSpan * L, j_, nullptr, nullptr)
-                     : 0.0f;
-        j_ += tableStepPerTurbulentBand;
-        Ht *= tu;
-        Hd *= tu;
-    }
-
-    void band(int i) {
-        const float s = rampPosition(i);
-        float h = ramp_get_interp_float(s_.heightRamp, s) * hscale_;
-        if (i == last_) {
-            h *= s_.ranges.bands - static_cast<float>(last_);
-        }
-        const float tu = ramp_get_interp_float(s_.turbulenceRamp, s);
-        const float pk = ramp_get_interp_float(s_.peakingRamp, s);
-        const float c = phaseSpeed(L_);
-        const float D = c * t_;
-        const float e = foamOn_ ? foamDelay * c : 0.0f;
-        const Vector2 origin{X_, Y_};
-        Vector2 v{};
-        const Vector2 dir = direction(i, D, v);
-        float Ht = 0.0f;
-        float Hd = 0.0f;
-        if (tu > smallest) {
-            turbulentPart({origin.x + k_ * v.x, origin.y + k_ * v.y}, tu, pk, e, Ht, Hd);
-        }
-        if (tu < 1.0f) {
-            const Vector2 Q{origin.x + v.x, origin.y + v.y};
-            const float along = Q.x * dir.x + Q.y * dir.y;
-            Ht += (1.0f - tu) * L_ * travellingWave(along, L_);
-            if (foamOn_) {
-                const float delayed = (Q.x - e * dir.x) * dir.x + (Q.y - e * dir.y) * dir.y;
-                Hd += (1.0f - tu) * L_ * travellingWave(delayed, L_);
-            }
-        }
-        height_ += Ht * h;
-        if (foamOn_) {
-            addFoam(h, Ht, Hd, v, D);
-        }
+        Hd = foamOn_ ? b.trains.height(p.x, p.y, t_ - e, nullptr, nullptr) : 0.0f;
+        Ht *= b.tu;
+        Hd *= b.tu;
     }
 
     // Foam where the delayed and the present steepness pass the threshold,
     // faded for bands small on screen and broken up by noise.
-    void addFoam(float h, float Ht, float Hd, const Vector2& v, float D) {
-        const float L = L_;
-        const float f = s_.foamFootprint < smallest ? 1.0f : std::min(1.0f, L / (2.0f * s_.foamFootprint));
-        const float hs = h * s_.ranges.scale;
+    void addFoam(const Band& b, float Ht, float Hd, const Vector2& v, float D) {
+        const OceanWaveSettings& s = *s_;
+        const float L = b.L;
+        const float f = s.foamFootprint < smallest ? 1.0f : std::min(1.0f, L / (2.0f * s.foamFootprint));
+        const float hs = b.h * s.ranges.scale;
         const float A = (hs * Hd / L + 0.25f) * 2.0f * q_;
         const float Bv = (hs * Ht / L + 0.25f) * 2.0f * q_;
         q_ *= 0.96f;
-        const float T = 1.0f - s_.foamThreshold;
-        const float E = s_.foamEmission;
+        const float T = 1.0f - s.foamThreshold;
+        const float E = s.foamEmission;
         if (A > T) {
             foam_ += A <= T + 0.2f / E ? (A - T) * 4.0f * f / (0.2f / E) : 4.0f * f;
         }
@@ -202,18 +304,13 @@ class BandWalk {
         }
     }
 
-    const OceanWaveSettings& s_;
-    float t_;
-    bool foamOn_;
-    float X_;
-    float Y_;
-    float hscale_;
-    float k_; // how far the trains are advected with their band
-    int last_;
-    float longest_;
-    float L_;
+    const OceanWaveSettings* s_ = nullptr;
+    float t_ = 0.0f;
+    bool foamOn_ = false;
+    float X_ = 0.0f;
+    float Y_ = 0.0f;
+    float k_ = 0.0f; // how far the trains are advected with their band
     float q_ = 1.0f;
-    int32_t j_ = 1;
     float height_ = 0.0f;
     float foam_ = 0.0f;
 };
@@ -319,53 +416,26 @@ OceanRanges oceanPrepareRanges(miScalar scale, miScalar minWavelength, miScalar 
     return r;
 }
 
-float oceanWaveTrains(float x, float y, float t, float firstWavelength, float lastWavelength,
-                      int32_t tableIndex, float* slopeX, float* slopeY) {
-    const float ratio =
-        std::exp(std::log(lastWavelength / firstWavelength) / static_cast<float>(trainCount - 1));
-    const bool slopes = slopeX != nullptr && slopeY != nullptr;
-    float L = std::max(firstWavelength, 0.000001f);
-    int32_t j = tableIndex;
-    float sum = 0.0f;
-    float sx = 0.0f;
-    float sy = 0.0f;
-    for (int train = 0; train < trainCount; ++train, L *= ratio) {
-        Vector2 d{tableValue(j), tableValue(j + 1)};
-        const float len = length(d);
-        if (len < smallest) {
-            j += tableStepPerTrain;
-            continue;
-        }
-        d = {d.x / len, d.y / len};
-        const float c = phaseSpeed(L);
-        const float phase = tableValue(j + 2);
-        j += tableStepPerTrain;
-        const float along = ((x + c * t * d.x) * d.x + (y + c * t * d.y) * d.y) / L;
-        const auto theta = static_cast<float>(2.0 * pi * static_cast<double>(phase + along));
-        sum += L * std::cos(theta);
-        if (slopes) {
-            const auto k = static_cast<float>(2.0 * pi) * std::sin(theta) / L;
-            sx -= k * d.x;
-            sy -= k * d.y;
-        }
-    }
-    if (slopes) {
-        *slopeX += sx * 0.25f;
-        *slopeY += sy * 0.25f;
-    }
-    return sum * 0.25f;
-}
-
-void oceanWaveBands(float x, float y, float t, float* height, float* foam,
+void oceanWaveBands(const OceanPosition* positions, int count, float t, float* heights, float* foam,
                     const OceanWaveSettings& settings) {
     const bool foamOn = foam != nullptr && settings.foamEmission > smallest;
-    BandWalk walk(x, y, t, foamOn, settings);
-    walk.run();
-    if (height != nullptr) {
-        *height = walk.height();
+    count = std::min(count, mostOceanPositions);
+    BandWalk walks[mostOceanPositions];
+    for (int k = 0; k < count; ++k) {
+        walks[k] = BandWalk(positions[k].x, positions[k].y, t, foamOn && k == 0, settings);
+    }
+    BandSequence bands(settings);
+    Band band{};
+    while (bands.next(band)) {
+        for (int k = 0; k < count; ++k) {
+            walks[k].band(band);
+        }
+    }
+    for (int k = 0; k < count; ++k) {
+        heights[k] = walks[k].height();
     }
     if (foam != nullptr) {
-        *foam = foamOn ? walk.foam() : 0.0f;
+        *foam = foamOn ? walks[0].foam() : 0.0f;
     }
 }
 
@@ -410,23 +480,25 @@ void oceanEvaluate(float* height, float* foam, miVector* normal, miState* state,
     const float w = screenFootprint(state, base);
     const OceanWaveSettings settings = waveSettings(state, paras, ramps, w);
     const miVector P = state->point;
-    float H0 = 0.0f;
-    oceanWaveBands(P.x, P.z, t, &H0, foam, settings);
-    if (foam != nullptr) {
-        *foam += readParameter(state, paras->foamOffset);
-    }
+    const float foamOffset = foam != nullptr ? readParameter(state, paras->foamOffset) : 0.0f;
     const float o = readParameter(state, paras->heightOffset);
+    float d = 0.0f;
+    if (normal != nullptr) {
+        const float filter = readParameter(state, paras->footprintFilter);
+        d = (3.0f * w * filter + readParameter(state, paras->normalBlur)) * settings.ranges.minWavelength /
+            settings.ranges.scale;
+    }
+    // The height, and with a normal the two beside it that tilt it.
+    const OceanPosition at[mostOceanPositions] = {{P.x, P.z}, {P.x + d, P.z}, {P.x, P.z + d}};
+    float H[mostOceanPositions] = {};
+    oceanWaveBands(at, normal != nullptr ? mostOceanPositions : 1, t, H, foam, settings);
+    if (foam != nullptr) {
+        *foam += foamOffset;
+    }
+    *height = H[0] + o;
     if (normal == nullptr) {
-        *height = H0 + o;
         return;
     }
-    const float filter = readParameter(state, paras->footprintFilter);
-    const float d = (3.0f * w * filter + readParameter(state, paras->normalBlur)) *
-                    settings.ranges.minWavelength / settings.ranges.scale;
-    float Hx = 0.0f;
-    float Hz = 0.0f;
-    oceanWaveBands(P.x + d, P.z, t, &Hx, nullptr, settings);
-    oceanWaveBands(P.x, P.z + d, t, &Hz, nullptr, settings);
     float ox = o;
     float oz = o;
     if (kelo::isParameterConnected(state, &paras->heightOffset)) {
@@ -435,6 +507,5 @@ void oceanEvaluate(float* height, float* foam, miVector* normal, miState* state,
         ox = offsetAt(state, paras, position, {P.x + d, P.y, P.z}, o);
         oz = offsetAt(state, paras, position, {P.x, P.y, P.z + d}, o);
     }
-    tiltNormal(*normal, H0 + o, Hx + ox, Hz + oz, d);
-    *height = H0 + o;
+    tiltNormal(*normal, H[0] + o, H[1] + ox, H[2] + oz, d);
 }

@@ -40,14 +40,20 @@ struct OceanWaveSettings {
     miScalar foamFootprint; // the screen footprint as it fades small bands from the foam
 };
 
-// The turbulent height of one band from 16 trains with wavelengths from
-// firstWavelength to lastWavelength, their directions and phases from the noise
-// table at tableIndex on; adds the slope into slopeX and slopeY when both are given.
-float oceanWaveTrains(float x, float y, float t, float firstWavelength, float lastWavelength,
-                      int32_t tableIndex, float* slopeX, float* slopeY);
+// A position of the sea in the x-z plane of internal space.
+struct OceanPosition {
+    float x;
+    float y;
+};
 
-// Sets the height (and the foam, when given) of the waves at (x, y) at time t.
-void oceanWaveBands(float x, float y, float t, float* height, float* foam, const OceanWaveSettings& settings);
+// Most positions one walk over the bands takes: a height and the two beside it for the normal.
+constexpr int mostOceanPositions = 3;
+
+// Sets heights[k] of the waves at positions[k] at time t (count positions, at
+// most mostOceanPositions), and the foam at the first position when foam is
+// given. The bands' constants are worked out once for all positions.
+void oceanWaveBands(const OceanPosition* positions, int count, float t, float* heights, float* foam,
+                    const OceanWaveSettings& settings);
 
 // The base state's footprint scale, or 0.002053 without a base state.
 miScalar oceanFootprintScale(const VornBaseState* base);
