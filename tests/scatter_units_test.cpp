@@ -112,19 +112,12 @@ class ScatterHolderTest : public vorn::test::HostTest {
   protected:
     void SetUp() override {
         HostTest::SetUp();
-        mi_init_lock(&cache.lock);
         cache.holders = holders;
-    }
-    void TearDown() override {
-        mi_delete_lock(&cache.lock);
-        HostTest::TearDown();
     }
 
     miInteger heldCount() {
-        mi_lock(cache.lock);
-        const miInteger count = cache.holderCount;
-        mi_unlock(cache.lock);
-        return count;
+        const kelo::WaitLock::Held held(cache.holdersLock);
+        return cache.holderCount;
     }
 
     ScatterCache cache{};

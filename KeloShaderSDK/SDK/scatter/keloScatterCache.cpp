@@ -37,14 +37,7 @@ bool sceneBox(miState* state, miVector& lower, miVector& upper) {
     return mi_query(miQ_SCENE_BBOX_MIN, state, 0, &lower) && mi_query(miQ_SCENE_BBOX_MAX, state, 0, &upper);
 }
 
-void deleteLock(miLock& lock) {
-    if (lock != nullptr) {
-        mi_delete_lock(&lock);
-    }
-}
-
 void destroyCache(ScatterCache* cache) {
-    deleteLock(cache->lock);
     if (miMemblk points = cache->pointPool.load(std::memory_order_relaxed)) {
         mi_mem_blkdelete(points);
     }
@@ -94,7 +87,6 @@ ScatterCache* createCache(miState* state, miScalar radius, miInteger density, mi
         return nullptr;
     }
     auto* cache = new (memory) ScatterCache();
-    mi_init_lock(&cache->lock);
     cache->grid = grid;
     cache->radius = radius;
     cache->pointsPerDisc = density;

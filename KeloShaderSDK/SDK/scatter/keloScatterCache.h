@@ -45,7 +45,7 @@ struct ScatterLightingQueue {
 };
 
 struct ScatterCache {
-    miLock lock;                           // hashed: the holder list
+    kelo::WaitLock holdersLock;            // hashed: the holder list; woken when a hold ends
     kelo::DenseSurfaceScatter densePoints; // dense: the points, scattered on first use
     std::atomic<long long> nextUnlitCell;  // dense: the first cell no thread has taken to light
     kelo::WaitLock cellsLit;               // dense: wakes the threads waiting for a cell

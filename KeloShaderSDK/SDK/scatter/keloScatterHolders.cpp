@@ -1,9 +1,5 @@
 #include "scatter/keloScatterHolders.h"
 
-#include "services/keloRendererLock.h"
-
-#include <thread>
-
 namespace kelo {
 
 namespace {
@@ -39,34 +35,29 @@ miInteger* findEntry(ScatterCache& cache, miInteger entry) {
     return nullptr;
 }
 
-bool tryHold(ScatterCache& cache, miInteger bucket, BucketHold hold) {
-    RendererLock held(cache.lock);
-    if (!mayHold(cache, bucket, hold)) {
-        return false;
-    }
-    cache.holders[cache.holderCount++] = entryOf(bucket, hold);
-    return true;
-}
-
 } // namespace
 
 void holdBucket(ScatterCache& cache, miInteger bucket, BucketHold hold) {
-    while (!tryHold(cache, bucket, hold)) {
-        std::this_thread::yield();
+    WaitLock::Held held(cache.holdersLock);
+    while (!mayHold(cache, bucket, hold)) {
+        held.wait();
     }
+    cache.holders[cache.holderCount++] = entryOf(bucket, hold);
 }
 
 void releaseBucket(ScatterCache& cache, miInteger bucket, BucketHold hold) {
-    RendererLock held(cache.lock);
+    const WaitLock::Held held(cache.holdersLock);
     if (miInteger* entry = findEntry(cache, entryOf(bucket, hold))) {
         *entry = cache.holders[--cache.holderCount];
+        cache.holdersLock.wakeAll();
     }
 }
 
 void downgradeBucket(ScatterCache& cache, miInteger bucket) {
-    RendererLock held(cache.lock);
+    const WaitLock::Held held(cache.holdersLock);
     if (miInteger* entry = findEntry(cache, entryOf(bucket, BucketHold::writer))) {
         *entry = entryOf(bucket, BucketHold::reader);
+        cache.holdersLock.wakeAll();
     }
 }
 

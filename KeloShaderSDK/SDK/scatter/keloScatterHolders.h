@@ -1,7 +1,7 @@
 // Shared and exclusive holds on the buckets of a hashed scatter cache, kept in
-// the cache's holder list under its lock. Readers of a bucket share it; a
-// writer refilling it holds it alone. A full list makes a new holder wait for
-// a free entry.
+// the cache's holder list under its holder lock. Readers of a bucket share it;
+// a writer refilling it holds it alone. A full list makes a new holder wait for
+// a free entry; a waiting holder sleeps until a hold ends or turns reader.
 #pragma once
 
 #include "scatter/keloScatterCache.h"
