@@ -5,7 +5,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <future>
 #include <random>
 #include <set>
 #include <string>
@@ -132,6 +135,38 @@ TEST_F(HostMemoryTest, TheLeakReportCountsBlocksOfEveryThreadAndReleaseWorksAcro
     }
     EXPECT_EQ(host().memory().leakReport(), "");
     EXPECT_TRUE(takeHostErrors().empty());
+}
+
+TEST_F(HostMemoryTest, ThreadsReleasingEachOthersBlocksAtOnceDoNotWaitForEachOther) {
+    constexpr int threadCount = 8;
+    std::vector<std::vector<void*>> made(threadCount);
+    std::atomic<int> allocating{threadCount};
+    std::future<void> done = std::async(std::launch::async, [&made, &allocating] {
+        std::vector<std::thread> threads;
+        for (int t = 0; t < threadCount; ++t) {
+            threads.emplace_back([&made, &allocating, t] {
+                for (int i = 0; i < 200; ++i) {
+                    made[t].push_back(mi_mem_int_allocate("d.cpp", t, 16));
+                }
+                --allocating;
+                while (allocating.load() > 0) {
+                    std::this_thread::yield();
+                }
+                // The next thread's blocks, while the others release theirs.
+                for (void* block : made[(t + 1) % threadCount]) {
+                    mi_mem_int_release("d.cpp", 0, block);
+                }
+            });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+    });
+    if (done.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+        ADD_FAILURE() << "the releasing threads wait for each other";
+        std::_Exit(EXIT_FAILURE);
+    }
+    EXPECT_TRUE(host().memory().liveBlocks().empty());
 }
 
 TEST_F(HostMemoryTest, APoolDeletedWhileAnotherThreadUsesItIsReportedNotCrashed) {

@@ -72,6 +72,9 @@ MemoryManager::Shard* MemoryManager::shardHolding(void* block, std::unique_lock<
         if (&shard == &own) {
             continue;
         }
+        // One shard at a time: threads holding one while taking the next would
+        // take them in different orders and could wait for each other for ever.
+        lock.unlock();
         lock = std::unique_lock<std::mutex>(shard.mutex);
         if (shard.blocks.count(block) == 1) {
             return &shard;
