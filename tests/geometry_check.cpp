@@ -1,5 +1,6 @@
 // Ray intersection of the stand-in renderer against closed forms and brute force.
 #include "scene_geometry.h"
+#include "surface_offset.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -120,9 +121,12 @@ TEST(Geometry, NearestHitIsTheSameAsBruteForce) {
             intersectTriangle(mesh, t, ray, slow);
         }
         intersectSphere({{0, 0, 0}, 0.75}, ray, slow);
+        // Embree meets triangles in single precision: the same hit, its
+        // distance within single-precision rounding.
         ASSERT_EQ(fast.found(), slow.found());
         if (fast.found()) {
-            EXPECT_DOUBLE_EQ(fast.t, slow.t);
+            EXPECT_NEAR(fast.t, slow.t, 1e-6 * slow.t);
+            EXPECT_NEAR(length(fast.point - slow.point), 0.0, 1e-5);
         }
     }
 }
@@ -235,6 +239,60 @@ TEST(Geometry, InvisibleShapesAndTheRayRangeAreRespected) {
     shortRay.tMax = 1.5;
     Hit none;
     EXPECT_FALSE(scene.intersect(shortRay, none));
+}
+
+// A shadow ray ends a little before the light it runs to; a triangle there
+// (the light's own shape) is out of its range, and one a little nearer is in it.
+TEST(Geometry, ATriangleJustBeyondTheRangeIsNotMet) {
+    Mesh mesh;
+    mesh.positions = {{-1, -1, -10}, {1, -1, -10}, {0, 1, -10}};
+    mesh.triangles = {{{0, 1, 2}}};
+    SceneGeometry scene;
+    scene.addMesh(mesh);
+    scene.build();
+    for (const auto& [tMax, met] : {std::pair{10 - 1e-4, false}, std::pair{10 + 1e-4, true}}) {
+        Ray ray = rayFrom({0, 0, 0}, {0, 0, -1});
+        ray.tMax = tMax;
+        Hit hit;
+        std::vector<Hit> hits;
+        scene.hitsAlong(ray, everyRay, hits);
+        EXPECT_EQ(scene.intersect(ray, hit), met) << tMax;
+        EXPECT_EQ(scene.occluded(ray), met) << tMax;
+        EXPECT_EQ(hits.size(), met ? 1u : 0u) << tMax;
+    }
+}
+
+// Far from the origin a hit point rounded to single precision (as a shading
+// state holds it) lies off its surface by more than a ray's least distance;
+// from the offset origin no ray leaving the surface, to either side, meets it again.
+TEST(Geometry, ARayLeavingAHitDoesNotMeetItsSurfaceAgain) {
+    const Vec3 far{3e4, -2e4, -5e4};
+    Mesh mesh;
+    mesh.positions = {far + Vec3{-300, -200, 10}, far + Vec3{300, -250, -30}, far + Vec3{20, 300, 40}};
+    mesh.triangles = {{{0, 1, 2}}};
+    SceneGeometry scene;
+    scene.addMesh(mesh);
+    scene.build();
+    std::mt19937 random(3);
+    std::uniform_real_distribution<double> spread(-100, 100);
+    int leftAgain = 0;
+    for (int r = 0; r < 500; ++r) {
+        const Vec3 from = far + Vec3{0, 0, 5000};
+        const Ray ray = rayFrom(from, far + Vec3{spread(random), spread(random), 0} - from);
+        Hit hit;
+        ASSERT_TRUE(scene.intersect(ray, hit));
+        const Vec3 held{static_cast<float>(hit.point.x), static_cast<float>(hit.point.y),
+                        static_cast<float>(hit.point.z)};
+        const Vec3 error = hit.pointError + absolute(held - hit.point);
+        const Vec3 n = hit.geometricNormal;
+        const Vec3 mirrored = ray.direction - n * (2 * dot(ray.direction, n));
+        for (const Vec3 direction : {mirrored, ray.direction}) {
+            const Vec3 origin = offsetOrigin(held, error, n, direction);
+            Hit again;
+            leftAgain += scene.intersect({origin, direction}, again) ? 1 : 0;
+        }
+    }
+    EXPECT_EQ(leftAgain, 0);
 }
 
 } // namespace

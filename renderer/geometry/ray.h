@@ -34,6 +34,10 @@ struct Hit {
     uint32_t shape = 0;    // index of the shape in the scene's geometry
     uint32_t triangle = 0; // triangle within a mesh
     Vec3 point;
+    // Per axis, how far `point` may lie from the true surface: a ray that leaves
+    // the hit starts this far off the surface (offsetOrigin), so that it cannot
+    // meet the surface again right where it leaves.
+    Vec3 pointError;
     Vec3 geometricNormal; // unit, facing where the shape's outside is
     Vec3 normal;          // interpolated shading normal, unit
     Vec3 uv;              // texture coordinate of texture space 0

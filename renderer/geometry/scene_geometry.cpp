@@ -13,9 +13,6 @@ namespace vorn::geometry {
 
 namespace {
 
-// Factors that take a non-negative double to a float just below and just above it.
-constexpr std::pair<float, float> rangeWidening{0.99999f, 1.00001f};
-
 // Planes are bounded where no ray of a scene reaches.
 constexpr double planeExtent = 1e15;
 
@@ -25,23 +22,30 @@ struct TraceContext {
     RTCIntersectContext embree; // first, so that Embree's context pointer is ours
     const Ray* ray;
     std::vector<Hit>* hits; // null when only the nearest hit is wanted
-    // The nearest hit so far, its distance in double precision: Embree's own
-    // distance is a float, which cannot tell apart hits that close together.
+    // The nearest hit of a primitive of our own so far, its distance in double
+    // precision: Embree's own distance is a float, which cannot tell apart hits
+    // that close together. Its whole hit goes to `nearestHit`.
     mutable double nearest;
     mutable uint32_t nearestShape = RTC_INVALID_GEOMETRY_ID;
     mutable uint32_t nearestPrimitive = 0;
-    // What the nearest hit's test found, so that it is not made again: a
-    // triangle's crossing, or a primitive of our own's whole hit in `nearestHit`
-    // (given when the nearest hit is wanted).
-    mutable TriangleCrossing nearestCrossing;
     Hit* nearestHit = nullptr;
 
-    // How far a primitive's hit may lie to be the nearer one. At exactly the
-    // nearest distance the lower primitive of the same shape wins (the joint of
-    // two strand segments), whichever Embree reports first.
-    double bound(uint32_t shape, uint32_t primitive) const {
+    // How far a primitive's hit may lie to be the nearer one: nearer than the
+    // hit Embree holds. At exactly the nearest distance of a primitive of our
+    // own the lower primitive of the same shape wins (the joint of two strand
+    // segments), whichever Embree reports first.
+    double bound(const RTCRayHit& held, uint32_t shape, uint32_t primitive) const {
+        if (!holdsOwn(held.hit)) {
+            return std::min(nearest, static_cast<double>(held.ray.tfar));
+        }
         const bool winsTie = shape == nearestShape && primitive < nearestPrimitive;
         return winsTie ? std::nextafter(nearest, std::numeric_limits<double>::infinity()) : nearest;
+    }
+    // Whether the hit Embree holds is the nearest primitive of our own (and
+    // not a triangle, of an instanced mesh or not, found after it).
+    bool holdsOwn(const RTCHit& held) const {
+        return held.instID[0] == RTC_INVALID_GEOMETRY_ID && held.geomID == nearestShape &&
+               held.primID == nearestPrimitive;
     }
     void accept(double t, uint32_t shape, uint32_t primitive) const {
         nearest = t;
@@ -86,14 +90,6 @@ Bounds boundsOf(const Plane& plane) {
     return bounds;
 }
 
-void collectTriangle(const TriangleCorners& corners, uint32_t shape, uint32_t triangle, const Ray& ray,
-                     const TriangleCrossing& crossing, std::vector<Hit>& hits) {
-    Hit hit;
-    fillTriangleHit(corners, triangle, ray, crossing, hit);
-    hit.shape = shape;
-    hits.push_back(hit);
-}
-
 } // namespace
 
 // Embree's calls back into the scene.
@@ -129,7 +125,7 @@ struct EmbreeCallbacks {
             return;
         }
         Ray nearer = *context.ray;
-        nearer.tMax = context.bound(args->geomID, args->primID);
+        nearer.tMax = context.bound(*rayHit, args->geomID, args->primID);
         Hit hit;
         if (user.scene->shapeHit(user.shape, args->primID, nearer, hit)) {
             context.accept(hit.t, args->geomID, args->primID);
@@ -154,35 +150,22 @@ struct EmbreeCallbacks {
         }
     }
 
-    // A triangle Embree found counts only where the double-precision test
-    // crosses it; when every hit is wanted it is collected and passed over.
-    static void filterTriangle(const RTCFilterFunctionNArguments* args) {
+    // When every hit is wanted, each triangle Embree finds is collected and passed over.
+    static void collectTriangle(const RTCFilterFunctionNArguments* args) {
         if (args->valid[0] == 0) {
             return;
         }
-        const SceneGeometry::UserShape& user = userShape(args->geometryUserPtr);
         const TraceContext& context = contextOf(args->context);
-        const Ray& ray = *context.ray;
-        const uint32_t triangle = RTCHitN_primID(args->hit, args->N, 0);
-        // An instanced mesh's triangles are reached through the instance, which is the shape.
-        const uint32_t instance = args->context->instID[0];
-        const uint32_t shape = instance != RTC_INVALID_GEOMETRY_ID ? instance : user.shape;
-        Vec3 positions[3];
-        user.scene->positionsAtTime(shape, triangle, ray.time, positions);
-        TriangleCrossing crossing;
-        const bool crosses = crossTriangle(positions, ray, context.bound(shape, triangle), crossing);
-        if (context.hits != nullptr) {
-            if (crosses) {
-                collectTriangle(user.scene->cornersAtTime(shape, triangle, ray.time), shape, triangle, ray,
-                                crossing, *context.hits);
-            }
-            args->valid[0] = 0;
-        } else if (crosses) {
-            context.accept(crossing.t, shape, triangle);
-            context.nearestCrossing = crossing;
-        } else {
-            args->valid[0] = 0;
-        }
+        RTCHit found{};
+        found.u = RTCHitN_u(args->hit, args->N, 0);
+        found.v = RTCHitN_v(args->hit, args->N, 0);
+        found.primID = RTCHitN_primID(args->hit, args->N, 0);
+        found.geomID = RTCHitN_geomID(args->hit, args->N, 0);
+        found.instID[0] = args->context->instID[0];
+        const SceneGeometry::UserShape& user = userShape(args->geometryUserPtr);
+        context.hits->push_back(
+            user.scene->triangleHit(*context.ray, RTCRayN_tfar(args->ray, args->N, 0), found));
+        args->valid[0] = 0;
     }
 };
 
@@ -222,8 +205,6 @@ RTCGeometry triangleGeometry(RTCDevice device, const Mesh& mesh, const Mesh* end
     rtcSetSharedGeometryBuffer(geometry, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, mesh.triangles.data(), 0,
                                sizeof(Triangle), mesh.triangles.size());
     rtcSetGeometryUserData(geometry, const_cast<void*>(user));
-    rtcSetGeometryIntersectFilterFunction(geometry, EmbreeCallbacks::filterTriangle);
-    rtcSetGeometryOccludedFilterFunction(geometry, EmbreeCallbacks::filterTriangle);
     return geometry;
 }
 
@@ -235,10 +216,10 @@ RTCRayHit embreeRay(const Ray& ray, RayMask mask) {
     rayHit.ray.dir_x = static_cast<float>(ray.direction.x);
     rayHit.ray.dir_y = static_cast<float>(ray.direction.y);
     rayHit.ray.dir_z = static_cast<float>(ray.direction.z);
-    // The range a little wider in single precision, so that no hit within it is
-    // lost; the double-precision tests keep it exact.
-    rayHit.ray.tnear = std::max(0.0f, static_cast<float>(ray.tMin) * rangeWidening.first);
-    rayHit.ray.tfar = static_cast<float>(ray.tMax) * rangeWidening.second;
+    // Triangles are met within the range rounded to single precision; the
+    // primitives of our own test the exact range again.
+    rayHit.ray.tnear = std::max(0.0f, static_cast<float>(ray.tMin));
+    rayHit.ray.tfar = static_cast<float>(ray.tMax);
     rayHit.ray.mask = mask;
     rayHit.ray.time = static_cast<float>(std::clamp(ray.time, 0.0, 1.0));
     rayHit.hit.geomID = RTC_INVALID_GEOMETRY_ID;
@@ -415,7 +396,7 @@ RTCGeometry SceneGeometry::instanceGeometry(RTCDevice device, uint32_t shape) {
     auto found = meshScenes_.find(mesh);
     if (found == meshScenes_.end()) {
         RTCScene scene = rtcNewScene(device);
-        rtcSetSceneFlags(scene, RTC_SCENE_FLAG_ROBUST);
+        rtcSetSceneFlags(scene, RTC_SCENE_FLAG_ROBUST | RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION);
         RTCGeometry triangles = triangleGeometry(device, *mesh, nullptr, &userShapes_[shape]);
         rtcSetGeometryMask(triangles, everyRay); // the instances' masks decide
         rtcCommitGeometry(triangles);
@@ -455,7 +436,7 @@ void SceneGeometry::build() {
         userShapes_.push_back({this, shape});
     }
     scene_ = rtcNewScene(device);
-    rtcSetSceneFlags(scene_, RTC_SCENE_FLAG_ROBUST);
+    rtcSetSceneFlags(scene_, RTC_SCENE_FLAG_ROBUST | RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION);
     for (uint32_t shape = 0; shape < shapes_.size(); ++shape) {
         RTCGeometry geometry = embreeGeometry(device, shape);
         rtcSetGeometryMask(geometry, shapes_[shape].mask);
@@ -494,6 +475,15 @@ bool SceneGeometry::shapeHit(uint32_t shape, uint32_t primitive, const Ray& ray,
     return found;
 }
 
+Hit SceneGeometry::triangleHit(const Ray& ray, float t, const RTCHit& found) const {
+    Hit hit;
+    // An instanced mesh's triangles are reached through the instance, which is the shape.
+    const uint32_t shape = found.instID[0] != RTC_INVALID_GEOMETRY_ID ? found.instID[0] : found.geomID;
+    fillTriangleHit(cornersAtTime(shape, found.primID, ray.time), found.primID, {t, found.u, found.v}, hit);
+    hit.shape = shape;
+    return hit;
+}
+
 bool SceneGeometry::strandHit(uint32_t shape, uint32_t segment, const Ray& ray, Hit& hit) const {
     const uint32_t index = shapes_[shape].index;
     const std::vector<StrandSegment>& segments = strandSegments_[index];
@@ -514,15 +504,11 @@ bool SceneGeometry::intersect(const Ray& ray, Hit& hit, RayMask mask) const {
     if (rayHit.hit.geomID == RTC_INVALID_GEOMETRY_ID) {
         return false;
     }
-    // The hit Embree kept is the one the callbacks accepted last.
-    const uint32_t shape = context.nearestShape;
-    if (shapes_[shape].kind != Kind::mesh) {
+    // A primitive of our own filled its hit when it accepted it.
+    if (context.holdsOwn(rayHit.hit)) {
         return true;
     }
-    const uint32_t triangle = context.nearestPrimitive;
-    hit = Hit{};
-    fillTriangleHit(cornersAtTime(shape, triangle, ray.time), triangle, ray, context.nearestCrossing, hit);
-    hit.shape = shape;
+    hit = triangleHit(ray, rayHit.ray.tfar, rayHit.hit);
     return true;
 }
 
@@ -532,6 +518,7 @@ void SceneGeometry::hitsAlong(const Ray& ray, RayMask mask, std::vector<Hit>& hi
         return;
     }
     TraceContext context = traceContext(ray, &hits);
+    context.embree.filter = EmbreeCallbacks::collectTriangle;
     RTCRayHit rayHit = embreeRay(ray, mask);
     rtcIntersect1(scene_, &context.embree, &rayHit);
     std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {

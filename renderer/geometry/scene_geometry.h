@@ -1,8 +1,10 @@
 // All shapes of a scene in one Embree scene: triangle meshes as Embree
 // triangles, spheres, planes and hair strands as shapes of our own that Embree calls back.
-// Embree finds the candidates in single precision; every hit it reports is
-// tested and filled in double precision by the shapes' own intersection, so a
-// hit is exactly the one the closed forms give.
+// Embree meets triangles in single precision and fills nothing more than the
+// distance and barycentrics; the hit is then filled in double precision at the
+// barycentrics, so that its point lies on the triangle (see Hit::pointError).
+// Spheres, planes and strands are tested and filled in double precision by
+// their closed forms.
 // A shape added with an end pose moves from its first pose at time 0 to the
 // end pose at time 1 (shape_motion.h); a ray meets it where it is at the ray's
 // time. Moving meshes use Embree's motion blur over the two poses; moving
@@ -110,6 +112,8 @@ class SceneGeometry {
     // The bounds of a primitive of our own: a strand segment's, a sphere's or a
     // plane's over its whole movement.
     Bounds primitiveBounds(uint32_t shape, uint32_t primitive) const;
+    // The hit of the triangle Embree found at distance `t`.
+    Hit triangleHit(const Ray& ray, float t, const RTCHit& found) const;
     // The triangle's corners where they are at the time.
     TriangleCorners cornersAtTime(uint32_t shape, uint32_t triangle, double time) const;
 

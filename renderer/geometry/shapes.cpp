@@ -1,5 +1,7 @@
 #include "shapes.h"
 
+#include "surface_offset.h"
+
 #include <cmath>
 
 namespace vorn::geometry {
@@ -32,6 +34,7 @@ bool intersectSphere(const Sphere& sphere, const Ray& ray, Hit& hit) {
     }
     hit.t = t;
     hit.point = ray.origin + ray.direction * t;
+    hit.pointError = rayPointError(ray.origin, ray.direction, t);
     hit.geometricNormal = normalize(hit.point - sphere.center);
     hit.normal = hit.geometricNormal;
     const Vec3 n = hit.geometricNormal;
@@ -53,6 +56,7 @@ bool intersectPlane(const Plane& plane, const Ray& ray, Hit& hit) {
     }
     hit.t = t;
     hit.point = ray.origin + ray.direction * t;
+    hit.pointError = rayPointError(ray.origin, ray.direction, t);
     hit.geometricNormal = plane.normal;
     hit.normal = plane.normal;
     const Vec3 local = hit.point - plane.point;
@@ -105,19 +109,23 @@ bool crossTriangle(const Vec3 (&positions)[3], const Ray& ray, double nearest, T
     return true;
 }
 
-// The geometric normal follows the winding (counter-clockwise front).
-void fillTriangleHit(const TriangleCorners& corners, uint32_t triangle, const Ray& ray,
-                     const TriangleCrossing& crossing, Hit& hit) {
-    const Vec3 p0 = corners.positions[0];
-    const Vec3 e1 = corners.positions[1] - p0;
-    const Vec3 e2 = corners.positions[2] - p0;
+// The point is the barycentric blend of the corners, which lies on the
+// triangle whatever the rounding of the distance; its error is that of the
+// blend and of the corners' rounding to single precision, where Embree met
+// them. The geometric normal follows the winding (counter-clockwise front).
+void fillTriangleHit(const TriangleCorners& corners, uint32_t triangle, const TriangleCrossing& crossing,
+                     Hit& hit) {
+    const Vec3* p = corners.positions;
     const double b1 = crossing.b1;
     const double b2 = crossing.b2;
     const double b0 = 1 - b1 - b2;
     hit.t = crossing.t;
     hit.triangle = triangle;
-    hit.point = ray.origin + ray.direction * crossing.t;
-    hit.geometricNormal = normalize(cross(e1, e2));
+    hit.point = p[0] * b0 + p[1] * b1 + p[2] * b2;
+    const Vec3 blended = absolute(p[0] * b0) + absolute(p[1] * b1) + absolute(p[2] * b2);
+    const Vec3 largest = maximum(maximum(absolute(p[0]), absolute(p[1])), absolute(p[2]));
+    hit.pointError = blended * roundingBound(7) + largest * singleRounding;
+    hit.geometricNormal = normalize(cross(p[1] - p[0], p[2] - p[0]));
     hit.bary[0] = static_cast<float>(b0);
     hit.bary[1] = static_cast<float>(b1);
     hit.bary[2] = static_cast<float>(b2);
@@ -131,7 +139,7 @@ bool intersectTriangle(const TriangleCorners& corners, uint32_t triangle, const 
     if (!crossTriangle(corners.positions, ray, hit.t, crossing)) {
         return false;
     }
-    fillTriangleHit(corners, triangle, ray, crossing, hit);
+    fillTriangleHit(corners, triangle, crossing, hit);
     return true;
 }
 

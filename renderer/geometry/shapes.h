@@ -77,8 +77,8 @@ struct TriangleCrossing {
 // The crossing inside the ray's range and nearer than `nearest`; false when there is none.
 bool crossTriangle(const Vec3 (&positions)[3], const Ray& ray, double nearest, TriangleCrossing& crossing);
 // The hit's point, normals, coordinates and barycentrics at the crossing.
-void fillTriangleHit(const TriangleCorners& corners, uint32_t triangle, const Ray& ray,
-                     const TriangleCrossing& crossing, Hit& hit);
+void fillTriangleHit(const TriangleCorners& corners, uint32_t triangle, const TriangleCrossing& crossing,
+                     Hit& hit);
 
 Bounds boundsOf(const Sphere& sphere);
 Bounds boundsOf(const Mesh& mesh, uint32_t triangle);

@@ -1,5 +1,7 @@
 #include "strands.h"
 
+#include "surface_offset.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -50,6 +52,7 @@ bool intersectStrandSegment(const Strands& strands, const StrandSegment& segment
     hit.t = t;
     hit.triangle = index;
     hit.point = ray.origin + ray.direction * t;
+    hit.pointError = rayPointError(ray.origin, ray.direction, t);
     hit.geometricNormal = facing;
     hit.normal = facing;
     hit.tangent = tangent;

@@ -4,6 +4,7 @@
 #include "host.h"
 #include "matrix_math.h"
 #include "scene_tracing.h"
+#include "surface_offset.h"
 
 #include <algorithm>
 #include <cmath>
@@ -141,6 +142,9 @@ void fillHitState(miState& state, const TracedScene& scene, const geometry::Ray&
     state.dir = toMiVector(ray.direction);
     state.dist = hit.t;
     state.point = toMiVector(hit.point);
+    record.point = state.point;
+    record.pointError = hit.pointError + geometry::absolute(toVec3(state.point) - hit.point);
+    record.geometricNormal = hit.geometricNormal;
     state.motion = scene.motionVector(ray, hit);
     faceTheRay(state, hit.normal, hit.geometricNormal, ray.direction);
     state.instance = object.instance;
@@ -193,6 +197,14 @@ miBoolean sceneTriangleVectors(miState* state, int which, miVector** a, miVector
     *b = &vectors[1];
     *c = &vectors[2];
     return miTRUE;
+}
+
+geometry::Vec3 leavingOrigin(const miState& state, geometry::Vec3 direction) {
+    const miRayHit* hit = state.hit;
+    const Vec3 point = toVec3(state.point);
+    const bool atHit = hit != nullptr && hit->point.x == state.point.x && hit->point.y == state.point.y &&
+                       hit->point.z == state.point.z;
+    return atHit ? geometry::offsetOrigin(point, hit->pointError, hit->geometricNormal, direction) : point;
 }
 
 } // namespace vorn::host

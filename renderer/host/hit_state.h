@@ -15,5 +15,8 @@ void fillHitState(miState& state, const TracedScene& scene, const geometry::Ray&
                   const geometry::Hit& hit, miRayHit& record);
 // A ray that hit nothing: no instance, unbounded length, the point far along the ray.
 void fillMissState(miState& state, const geometry::Ray& ray);
+// Where a ray in `direction` from the state's point starts: off the surface of
+// the state's hit to the side it leaves to, while the point is the hit's.
+geometry::Vec3 leavingOrigin(const miState& state, geometry::Vec3 direction);
 
 } // namespace vorn::host

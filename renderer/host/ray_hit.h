@@ -1,8 +1,10 @@
 // The renderer's record of a hit (miState::hit, also the state's primitive):
 // the storage behind the texture list and the surface derivatives of a state
-// that a traced ray filled, and the hit triangle's vertex vectors.
+// that a traced ray filled, the hit triangle's vertex vectors, and what a ray
+// that leaves the hit needs to start off its surface.
 #pragma once
 
+#include "vec3.h"
 #include "vorn/mi_types.h"
 
 struct miRayHit {
@@ -12,4 +14,7 @@ struct miRayHit {
     bool hasTriangle = false;         // a mesh was hit: the vertex vectors below are set
     miVector vertexPositions[3] = {}; // object space ('p' of mi_tri_vectors)
     miVector vertexTextures[3] = {};  // texture space 0 ('t')
+    miVector point = {};              // the hit point as the state got it
+    vorn::geometry::Vec3 pointError;  // per axis, how far `point` may lie from the surface
+    vorn::geometry::Vec3 geometricNormal;
 };

@@ -127,7 +127,8 @@ miBoolean traceSceneRay(miColor* result, miState* state, miInteger rayType, cons
     child->reflectionLevel += reflectionStep;
     child->refractionLevel += refractionStep;
     child->iorIn = state->ior;
-    const geometry::Ray ray = rayFrom(*state, state->point, direction);
+    geometry::Ray ray = rayFrom(*state, state->point, direction);
+    ray.origin = leavingOrigin(*state, ray.direction);
     if (!mayTrace(*child, rayType)) {
         fillMissState(*child, ray);
         *result = black;

@@ -1,6 +1,7 @@
 #include "scene_occlusion.h"
 
 #include "geometry_bridge.h"
+#include "hit_state.h"
 #include "quasi_random_sampler.h"
 
 #include <algorithm>
@@ -57,9 +58,9 @@ miScalar sceneOcclusion(const TracedScene& scene, const miState& state,
         double uv[2] = {0.0, 0.0};
         quasiRandomSample(uv, &counter, &state, 2, nullptr);
         geometry::Ray ray;
-        ray.origin = toVec3(state.point);
         ray.time = state.time;
         ray.direction = cosineDirection(frame, uv[0], uv[1]);
+        ray.origin = leavingOrigin(state, ray.direction);
         if (options.maxDistance > 0) {
             ray.tMax = options.maxDistance;
         }

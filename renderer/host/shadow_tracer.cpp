@@ -54,11 +54,12 @@ geometry::Ray rayTowardsLight(const TracedScene& scene, const miState& light, co
     const TracedLight* traced = scene.light(light.lightInstance);
     if (traced != nullptr && traced->light->kind == 1) {
         ray.direction = geometry::normalize(-toVec3(light.dir));
-        return ray;
+    } else {
+        const geometry::Vec3 towards = toVec3(light.org) - ray.origin;
+        ray.direction = geometry::normalize(towards);
+        ray.tMax = geometry::length(towards) - surfaceOffset;
     }
-    const geometry::Vec3 towards = toVec3(light.org) - ray.origin;
-    ray.direction = geometry::normalize(towards);
-    ray.tMax = geometry::length(towards) - surfaceOffset;
+    ray.origin = leavingOrigin(from, ray.direction);
     return ray;
 }
 
