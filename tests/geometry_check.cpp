@@ -131,6 +131,51 @@ TEST(Geometry, NearestHitIsTheSameAsBruteForce) {
     }
 }
 
+// A closed mesh Embree meets in single precision has no cracks: rays aimed
+// at its shared corners and edges, from outside and not grazing, all hit it.
+TEST(Geometry, RaysAimedAtSharedCornersAndEdgesOfAClosedMeshHitIt) {
+    constexpr uint32_t rings = 60, segments = 40;
+    const Vec3 centre{700.3, -300.2, 200.1};
+    Mesh mesh;
+    for (uint32_t r = 0; r <= rings; ++r) {
+        for (uint32_t s = 0; s < segments; ++s) {
+            const double polar = 3.14159265358979 * r / rings, around = 6.28318530717959 * s / segments;
+            mesh.positions.push_back(centre + Vec3{std::sin(polar) * std::cos(around), std::cos(polar),
+                                                   std::sin(polar) * std::sin(around)});
+        }
+    }
+    for (uint32_t r = 0; r < rings; ++r) {
+        for (uint32_t s = 0; s < segments; ++s) {
+            const uint32_t a = r * segments + s, b = r * segments + (s + 1) % segments;
+            mesh.triangles.push_back({{a, a + segments, b}});
+            mesh.triangles.push_back({{b, a + segments, b + segments}});
+        }
+    }
+    SceneGeometry scene;
+    scene.addMesh(mesh);
+    scene.build();
+    std::mt19937 random(11);
+    std::uniform_real_distribution<double> spread(-3, 3);
+    int aimed = 0, missed = 0;
+    for (const Triangle& triangle : mesh.triangles) {
+        const Vec3 corner = mesh.positions[triangle.v[0]];
+        for (const Vec3 target : {corner, (corner + mesh.positions[triangle.v[1]]) * 0.5,
+                                  (corner + mesh.positions[triangle.v[2]]) * 0.5}) {
+            const Vec3 from = centre + Vec3{spread(random), spread(random), spread(random)} * 2;
+            const Vec3 outward = normalize(target - centre);
+            if (dot(normalize(from - target), outward) < 0.2) {
+                continue;
+            }
+            const Ray ray = rayFrom(from, target - from);
+            Hit hit;
+            ++aimed;
+            missed += scene.intersect(ray, hit) && scene.occluded(ray) ? 0 : 1;
+        }
+    }
+    EXPECT_GT(aimed, 1000);
+    EXPECT_EQ(missed, 0) << "of " << aimed;
+}
+
 // Shadow rays see every surface they cross, in order: both roots of a sphere,
 // a triangle, a plane, each filled as the nearest-hit query fills it.
 TEST(Geometry, HitsAlongARayComeNearestFirst) {

@@ -163,8 +163,9 @@ struct EmbreeCallbacks {
         found.geomID = RTCHitN_geomID(args->hit, args->N, 0);
         found.instID[0] = args->context->instID[0];
         const SceneGeometry::UserShape& user = userShape(args->geometryUserPtr);
-        context.hits->push_back(
-            user.scene->triangleHit(*context.ray, RTCRayN_tfar(args->ray, args->N, 0), found));
+        user.scene->triangleHit(*context.ray, RTCRayN_tfar(args->ray, args->N, 0), found,
+                                context.hits->emplace_back());
+
         args->valid[0] = 0;
     }
 };
@@ -380,14 +381,17 @@ void SceneGeometry::positionsAtTime(uint32_t shape, uint32_t triangle, double ti
 
 TriangleCorners SceneGeometry::cornersAtTime(uint32_t shape, uint32_t triangle, double time) const {
     const Shape& entry = shapes_[shape];
-    TriangleCorners start = cornersOf(*meshes_[entry.index], triangle);
+    TriangleCorners corners = cornersOf(*meshes_[entry.index], triangle);
     if (const std::optional<Placement>& placement = placements_[entry.index]) {
         for (int k = 0; k < 3; ++k) {
-            start.positions[k] = placement->point(start.positions[k]);
-            start.normals[k] = start.hasNormals ? placement->normal(start.normals[k]) : Vec3{};
+            corners.positions[k] = placement->point(corners.positions[k]);
+            corners.normals[k] = corners.hasNormals ? placement->normal(corners.normals[k]) : Vec3{};
         }
     }
-    return entry.moving ? cornersAt(start, cornersOf(meshEnds_[entry.index], triangle), time) : start;
+    if (entry.moving) {
+        corners = cornersAt(corners, cornersOf(meshEnds_[entry.index], triangle), time);
+    }
+    return corners;
 }
 
 RTCGeometry SceneGeometry::instanceGeometry(RTCDevice device, uint32_t shape) {
@@ -396,7 +400,7 @@ RTCGeometry SceneGeometry::instanceGeometry(RTCDevice device, uint32_t shape) {
     auto found = meshScenes_.find(mesh);
     if (found == meshScenes_.end()) {
         RTCScene scene = rtcNewScene(device);
-        rtcSetSceneFlags(scene, RTC_SCENE_FLAG_ROBUST | RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION);
+        rtcSetSceneFlags(scene, RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION);
         RTCGeometry triangles = triangleGeometry(device, *mesh, nullptr, &userShapes_[shape]);
         rtcSetGeometryMask(triangles, everyRay); // the instances' masks decide
         rtcCommitGeometry(triangles);
@@ -436,7 +440,11 @@ void SceneGeometry::build() {
         userShapes_.push_back({this, shape});
     }
     scene_ = rtcNewScene(device);
-    rtcSetSceneFlags(scene_, RTC_SCENE_FLAG_ROBUST | RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION);
+    // Embree's default triangle test leaves no cracks between triangles that
+    // share corners; rays that leave a hit start off its surface by the hit's
+    // error bound, so the slower robust mode is not needed. The context filter
+    // collects every hit along a ray.
+    rtcSetSceneFlags(scene_, RTC_SCENE_FLAG_CONTEXT_FILTER_FUNCTION);
     for (uint32_t shape = 0; shape < shapes_.size(); ++shape) {
         RTCGeometry geometry = embreeGeometry(device, shape);
         rtcSetGeometryMask(geometry, shapes_[shape].mask);
@@ -475,13 +483,11 @@ bool SceneGeometry::shapeHit(uint32_t shape, uint32_t primitive, const Ray& ray,
     return found;
 }
 
-Hit SceneGeometry::triangleHit(const Ray& ray, float t, const RTCHit& found) const {
-    Hit hit;
+void SceneGeometry::triangleHit(const Ray& ray, float t, const RTCHit& found, Hit& hit) const {
     // An instanced mesh's triangles are reached through the instance, which is the shape.
     const uint32_t shape = found.instID[0] != RTC_INVALID_GEOMETRY_ID ? found.instID[0] : found.geomID;
     fillTriangleHit(cornersAtTime(shape, found.primID, ray.time), found.primID, {t, found.u, found.v}, hit);
     hit.shape = shape;
-    return hit;
 }
 
 bool SceneGeometry::strandHit(uint32_t shape, uint32_t segment, const Ray& ray, Hit& hit) const {
@@ -508,7 +514,7 @@ bool SceneGeometry::intersect(const Ray& ray, Hit& hit, RayMask mask) const {
     if (context.holdsOwn(rayHit.hit)) {
         return true;
     }
-    hit = triangleHit(ray, rayHit.ray.tfar, rayHit.hit);
+    triangleHit(ray, rayHit.ray.tfar, rayHit.hit, hit);
     return true;
 }
 

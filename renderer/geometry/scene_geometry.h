@@ -112,8 +112,8 @@ class SceneGeometry {
     // The bounds of a primitive of our own: a strand segment's, a sphere's or a
     // plane's over its whole movement.
     Bounds primitiveBounds(uint32_t shape, uint32_t primitive) const;
-    // The hit of the triangle Embree found at distance `t`.
-    Hit triangleHit(const Ray& ray, float t, const RTCHit& found) const;
+    // Fills `hit` with the triangle Embree found at distance `t`.
+    void triangleHit(const Ray& ray, float t, const RTCHit& found, Hit& hit) const;
     // The triangle's corners where they are at the time.
     TriangleCorners cornersAtTime(uint32_t shape, uint32_t triangle, double time) const;
 

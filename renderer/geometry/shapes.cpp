@@ -112,7 +112,8 @@ bool crossTriangle(const Vec3 (&positions)[3], const Ray& ray, double nearest, T
 // The point is the barycentric blend of the corners, which lies on the
 // triangle whatever the rounding of the distance; its error is that of the
 // blend and of the corners' rounding to single precision, where Embree met
-// them. The geometric normal follows the winding (counter-clockwise front).
+// them (each corner moves by its rounding times its weight). The geometric normal follows the winding
+// (counter-clockwise front).
 void fillTriangleHit(const TriangleCorners& corners, uint32_t triangle, const TriangleCrossing& crossing,
                      Hit& hit) {
     const Vec3* p = corners.positions;
@@ -123,8 +124,7 @@ void fillTriangleHit(const TriangleCorners& corners, uint32_t triangle, const Tr
     hit.triangle = triangle;
     hit.point = p[0] * b0 + p[1] * b1 + p[2] * b2;
     const Vec3 blended = absolute(p[0] * b0) + absolute(p[1] * b1) + absolute(p[2] * b2);
-    const Vec3 largest = maximum(maximum(absolute(p[0]), absolute(p[1])), absolute(p[2]));
-    hit.pointError = blended * roundingBound(7) + largest * singleRounding;
+    hit.pointError = blended * (roundingBound(7) + singleRounding);
     hit.geometricNormal = normalize(cross(p[1] - p[0], p[2] - p[0]));
     hit.bary[0] = static_cast<float>(b0);
     hit.bary[1] = static_cast<float>(b1);
@@ -132,6 +132,7 @@ void fillTriangleHit(const TriangleCorners& corners, uint32_t triangle, const Tr
     auto interpolate = [&](const Vec3* values) { return values[0] * b0 + values[1] * b1 + values[2] * b2; };
     hit.normal = corners.hasNormals ? normalize(interpolate(corners.normals)) : hit.geometricNormal;
     hit.uv = corners.hasUvs ? interpolate(corners.uvs) : Vec3{b1, b2, 0};
+    hit.tangent = {};
 }
 
 bool intersectTriangle(const TriangleCorners& corners, uint32_t triangle, const Ray& ray, Hit& hit) {
