@@ -12,11 +12,24 @@ void reportError(void*, RTCError code, const char* message) {
     std::fprintf(stderr, "Embree error %d: %s\n", static_cast<int>(code), message != nullptr ? message : "");
 }
 
-// Released when the process ends. Scenes are built on the thread that commits
-// them: the bounds callbacks then run where the shapes were made, and no
-// worker thread the thread sanitizer cannot follow touches our data.
+// Scenes are built with every core: the bounds callbacks Embree's workers make
+// only read shapes that were complete before the build began. The thread
+// sanitizer cannot follow the hand-over inside Embree's task library, so a
+// build made for it commits on the one thread that made the shapes.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VORN_THREAD_SANITIZER
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__) || defined(VORN_THREAD_SANITIZER)
+constexpr const char* deviceConfig = "threads=1";
+#else
+constexpr const char* deviceConfig = ""; // Embree's default: a worker per hardware thread
+#endif
+
+// Released when the process ends.
 struct Device {
-    Device() : device(rtcNewDevice("threads=1")) {
+    Device() : device(rtcNewDevice(deviceConfig)) {
         if (device == nullptr) {
             const RTCError error = rtcGetDeviceError(nullptr);
             throw std::runtime_error(error == RTC_ERROR_OUT_OF_MEMORY
