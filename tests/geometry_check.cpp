@@ -332,7 +332,7 @@ TEST(Geometry, ARayLeavingAHitDoesNotMeetItsSurfaceAgain) {
         const Vec3 n = hit.geometricNormal;
         const Vec3 mirrored = ray.direction - n * (2 * dot(ray.direction, n));
         for (const Vec3 direction : {mirrored, ray.direction}) {
-            const Vec3 origin = offsetOrigin(held, error, n, direction);
+            const Vec3 origin = offsetOrigin(held, n, offsetDistance(held, error, n), direction);
             Hit again;
             leftAgain += scene.intersect({origin, direction}, again) ? 1 : 0;
         }

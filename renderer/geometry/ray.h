@@ -35,8 +35,8 @@ struct Hit {
     uint32_t triangle = 0; // triangle within a mesh
     Vec3 point;
     // Per axis, how far `point` may lie from the true surface: a ray that leaves
-    // the hit starts this far off the surface (offsetOrigin), so that it cannot
-    // meet the surface again right where it leaves.
+    // the hit starts off the surface by as much as this can be along the normal
+    // (surface_offset.h), so that it cannot meet the surface again where it leaves.
     Vec3 pointError;
     Vec3 geometricNormal; // unit, facing where the shape's outside is
     Vec3 normal;          // interpolated shading normal, unit

@@ -23,12 +23,22 @@ inline Vec3 absolute(Vec3 a) {
     return {std::fabs(a.x), std::fabs(a.y), std::fabs(a.z)};
 }
 
-// The error bound of `origin + direction * t` evaluated in double precision.
-Vec3 rayPointError(Vec3 origin, Vec3 direction, double t);
+// The error bound of `origin + direction * t` evaluated in double precision:
+// the sum, the product and the rounding of t itself.
+inline Vec3 rayPointError(Vec3 origin, Vec3 direction, double t) {
+    return (absolute(origin) + absolute(direction * t)) * roundingBound(5);
+}
 
-// `point`, whose error per axis is `error`, moved off the surface of normal
-// `normal` to the side `direction` points to, far enough that the origin,
-// also once rounded to single precision, lies on that side.
-Vec3 offsetOrigin(Vec3 point, Vec3 error, Vec3 normal, Vec3 direction);
+// How far off the surface of normal `normal` a ray leaving `point`, whose
+// error per axis is `error`, starts: far enough that its origin, also once
+// rounded to single precision, lies on the side it leaves to.
+inline double offsetDistance(Vec3 point, Vec3 error, Vec3 normal) {
+    return dot(absolute(normal), error + absolute(point) * (2 * singleRounding));
+}
+
+// `point` moved `distance` along the normal to the side `direction` points to.
+inline Vec3 offsetOrigin(Vec3 point, Vec3 normal, double distance, Vec3 direction) {
+    return point + normal * (dot(direction, normal) < 0 ? -distance : distance);
+}
 
 } // namespace vorn::geometry

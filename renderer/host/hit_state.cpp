@@ -143,8 +143,10 @@ void fillHitState(miState& state, const TracedScene& scene, const geometry::Ray&
     state.dist = hit.t;
     state.point = toMiVector(hit.point);
     record.point = state.point;
-    record.pointError = hit.pointError + geometry::absolute(toVec3(state.point) - hit.point);
     record.geometricNormal = hit.geometricNormal;
+    const Vec3 held = toVec3(state.point);
+    record.leavingOffset = geometry::offsetDistance(
+        held, hit.pointError + geometry::absolute(held - hit.point), hit.geometricNormal);
     state.motion = scene.motionVector(ray, hit);
     faceTheRay(state, hit.normal, hit.geometricNormal, ray.direction);
     state.instance = object.instance;
@@ -204,7 +206,7 @@ geometry::Vec3 leavingOrigin(const miState& state, geometry::Vec3 direction) {
     const Vec3 point = toVec3(state.point);
     const bool atHit = hit != nullptr && hit->point.x == state.point.x && hit->point.y == state.point.y &&
                        hit->point.z == state.point.z;
-    return atHit ? geometry::offsetOrigin(point, hit->pointError, hit->geometricNormal, direction) : point;
+    return atHit ? geometry::offsetOrigin(point, hit->geometricNormal, hit->leavingOffset, direction) : point;
 }
 
 } // namespace vorn::host

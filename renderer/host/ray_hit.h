@@ -15,6 +15,6 @@ struct miRayHit {
     miVector vertexPositions[3] = {}; // object space ('p' of mi_tri_vectors)
     miVector vertexTextures[3] = {};  // texture space 0 ('t')
     miVector point = {};              // the hit point as the state got it
-    vorn::geometry::Vec3 pointError;  // per axis, how far `point` may lie from the surface
     vorn::geometry::Vec3 geometricNormal;
+    double leavingOffset = 0; // how far off the surface a ray leaving `point` starts (offsetDistance)
 };
