@@ -307,37 +307,81 @@ TEST(Geometry, ATriangleJustBeyondTheRangeIsNotMet) {
     }
 }
 
+// A placement that turns a mesh about y by a third of a right angle, scales it
+// by 1.5 and moves it to `offset`.
+Placement turnedAndMoved(Vec3 offset) {
+    const float c = std::cos(0.5235988f) * 1.5f, s = std::sin(0.5235988f) * 1.5f;
+    const float k = 1 / (1.5f * 1.5f);
+    return {{c, 0, -s, 0, 0, 1.5f, 0, 0, s, 0, c, 0, static_cast<float>(offset.x),
+             static_cast<float>(offset.y), static_cast<float>(offset.z), 1},
+            {c * k, 0, s * k, 0, 0, 1 / 1.5f, 0, 0, -s * k, 0, c * k, 0, 0, 0, 0, 1}};
+}
+
+// Triangles of a mesh placed by an instance are met as the instance's shape,
+// also where a primitive of our own with the same numbers lies behind them.
+TEST(Geometry, APlacedMeshIsMetAsItsOwnShape) {
+    auto mesh = std::make_shared<Mesh>();
+    mesh->positions = {{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}};
+    mesh->triangles = {{{0, 1, 2}}};
+    SceneGeometry scene;
+    const uint32_t sphere = scene.addSphere({{0, 0, -10}, 1});
+    const uint32_t near = scene.addMesh(mesh, turnedAndMoved({0, 0, -3}));
+    const uint32_t far = scene.addMesh(mesh, turnedAndMoved({0, 0, -6}));
+    scene.build();
+    const Ray ray = rayFrom({0, 0, 0}, {0, 0, -1});
+    Hit hit;
+    ASSERT_TRUE(scene.intersect(ray, hit));
+    EXPECT_EQ(hit.shape, near);
+    EXPECT_NEAR(hit.t, 3.0, 1e-6);
+    EXPECT_NEAR(hit.point.z, -3.0, 1e-6);
+    std::vector<Hit> hits;
+    scene.hitsAlong(ray, everyRay, hits);
+    ASSERT_EQ(hits.size(), 4u);
+    const uint32_t shapes[] = {near, far, sphere, sphere};
+    for (size_t k = 0; k < hits.size(); ++k) {
+        EXPECT_EQ(hits[k].shape, shapes[k]) << k;
+    }
+}
+
 // Far from the origin a hit point rounded to single precision (as a shading
 // state holds it) lies off its surface by more than a ray's least distance;
-// from the offset origin no ray leaving the surface, to either side, meets it again.
+// from the offset origin no ray leaving the surface, to either side, meets it
+// again: on a mesh in world space and on one placed there by an instance.
 TEST(Geometry, ARayLeavingAHitDoesNotMeetItsSurfaceAgain) {
     const Vec3 far{3e4, -2e4, -5e4};
-    Mesh mesh;
-    mesh.positions = {far + Vec3{-300, -200, 10}, far + Vec3{300, -250, -30}, far + Vec3{20, 300, 40}};
-    mesh.triangles = {{{0, 1, 2}}};
-    SceneGeometry scene;
-    scene.addMesh(mesh);
-    scene.build();
-    std::mt19937 random(3);
-    std::uniform_real_distribution<double> spread(-100, 100);
-    int leftAgain = 0;
-    for (int r = 0; r < 500; ++r) {
-        const Vec3 from = far + Vec3{0, 0, 5000};
-        const Ray ray = rayFrom(from, far + Vec3{spread(random), spread(random), 0} - from);
-        Hit hit;
-        ASSERT_TRUE(scene.intersect(ray, hit));
-        const Vec3 held{static_cast<float>(hit.point.x), static_cast<float>(hit.point.y),
-                        static_cast<float>(hit.point.z)};
-        const Vec3 error = hit.pointError + absolute(held - hit.point);
-        const Vec3 n = hit.geometricNormal;
-        const Vec3 mirrored = ray.direction - n * (2 * dot(ray.direction, n));
-        for (const Vec3 direction : {mirrored, ray.direction}) {
-            const Vec3 origin = offsetOrigin(held, n, offsetDistance(held, error, n), direction);
-            Hit again;
-            leftAgain += scene.intersect({origin, direction}, again) ? 1 : 0;
-        }
+    const Vec3 corners[] = {{-300, -200, 10}, {300, -250, -30}, {20, 300, 40}};
+    Mesh world;
+    auto object = std::make_shared<Mesh>();
+    for (const Vec3& corner : corners) {
+        world.positions.push_back(far + corner);
+        object->positions.push_back(corner);
     }
-    EXPECT_EQ(leftAgain, 0);
+    world.triangles = object->triangles = {{{0, 1, 2}}};
+    for (const bool placed : {false, true}) {
+        SceneGeometry scene;
+        placed ? scene.addMesh(object, turnedAndMoved(far)) : scene.addMesh(world);
+        scene.build();
+        std::mt19937 random(3);
+        std::uniform_real_distribution<double> spread(-100, 100);
+        int leftAgain = 0;
+        for (int r = 0; r < 500; ++r) {
+            const Vec3 from = far + Vec3{0, 0, 5000};
+            const Ray ray = rayFrom(from, far + Vec3{spread(random), spread(random), 0} - from);
+            Hit hit;
+            ASSERT_TRUE(scene.intersect(ray, hit));
+            const Vec3 held{static_cast<float>(hit.point.x), static_cast<float>(hit.point.y),
+                            static_cast<float>(hit.point.z)};
+            const Vec3 error = hit.pointError + absolute(held - hit.point);
+            const Vec3 n = hit.geometricNormal;
+            const Vec3 mirrored = ray.direction - n * (2 * dot(ray.direction, n));
+            for (const Vec3 direction : {mirrored, ray.direction}) {
+                const Vec3 origin = offsetOrigin(held, n, offsetDistance(held, error, n), direction);
+                Hit again;
+                leftAgain += scene.intersect({origin, direction}, again) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(leftAgain, 0) << (placed ? "placed" : "in world space");
+    }
 }
 
 } // namespace

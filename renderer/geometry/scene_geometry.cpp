@@ -165,7 +165,6 @@ struct EmbreeCallbacks {
         const SceneGeometry::UserShape& user = userShape(args->geometryUserPtr);
         user.scene->triangleHit(*context.ray, RTCRayN_tfar(args->ray, args->N, 0), found,
                                 context.hits->emplace_back());
-
         args->valid[0] = 0;
     }
 };
