@@ -92,15 +92,18 @@ TEST_F(MeshInstancingTest, APlacedCopyIsHitWhereTheWorldCopyIs) {
                 continue;
             }
             ++hits;
-            EXPECT_EQ(instanced.t, world.t);
+            // Embree meets the placed copy through the instance's transform, in
+            // single precision: the same hit within single-precision rounding.
+            constexpr double rounding = 1e-5;
+            EXPECT_NEAR(instanced.t, world.t, rounding);
             EXPECT_EQ(instanced.triangle, world.triangle);
             for (const auto& [a, b] : {std::pair{instanced.point, world.point},
                                        {instanced.normal, world.normal},
                                        {instanced.geometricNormal, world.geometricNormal},
                                        {instanced.uv, world.uv}}) {
-                EXPECT_EQ(a.x, b.x);
-                EXPECT_EQ(a.y, b.y);
-                EXPECT_EQ(a.z, b.z);
+                EXPECT_NEAR(a.x, b.x, rounding);
+                EXPECT_NEAR(a.y, b.y, rounding);
+                EXPECT_NEAR(a.z, b.z, rounding);
             }
         }
     }
