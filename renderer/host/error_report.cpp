@@ -46,7 +46,6 @@ std::vector<HostError> ErrorReport::since(size_t count) const {
 }
 
 size_t ErrorReport::total() const {
-    std::lock_guard<std::mutex> lock(mutex_);
     return entries_.total();
 }
 

@@ -46,7 +46,7 @@ class VORN_HOST_API ErrorReport {
     std::vector<HostError> entries() const;
     // The kept entries among those reported after the first `count`.
     std::vector<HostError> since(size_t count) const;
-    // Every error reported since the last clear, kept or not.
+    // Every error reported since the last clear, kept or not; read without the lock.
     size_t total() const;
     // Returns the kept entries and forgets every one.
     std::vector<HostError> take();

@@ -11,7 +11,7 @@ std::string echoLine(const Message& message) {
 void MessageLog::record(Channel channel, std::string text) {
     echo_.offer(channel, text);
     std::lock_guard<std::mutex> lock(mutex_);
-    ++counts_[static_cast<size_t>(channel)];
+    counts_[static_cast<size_t>(channel)].fetch_add(1, std::memory_order_relaxed);
     messages_.add({channel, std::move(text)});
 }
 
@@ -55,19 +55,19 @@ std::vector<std::string> MessageLog::texts(Channel channel) const {
 }
 
 size_t MessageLog::total() const {
-    std::lock_guard<std::mutex> lock(mutex_);
     return messages_.total();
 }
 
 size_t MessageLog::count(Channel channel) const {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return counts_[static_cast<size_t>(channel)];
+    return counts_[static_cast<size_t>(channel)].load(std::memory_order_relaxed);
 }
 
 void MessageLog::clear() {
     std::lock_guard<std::mutex> lock(mutex_);
     messages_.clear();
-    counts_ = {};
+    for (std::atomic<size_t>& count : counts_) {
+        count.store(0, std::memory_order_relaxed);
+    }
 }
 
 } // namespace vorn::host

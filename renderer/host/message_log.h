@@ -8,6 +8,7 @@
 #include "message_echo.h"
 
 #include <array>
+#include <atomic>
 #include <cstdarg>
 #include <mutex>
 #include <string>
@@ -37,7 +38,8 @@ class VORN_HOST_API MessageLog {
     // The kept messages among those recorded after the first `count`.
     std::vector<Message> since(size_t count) const;
     std::vector<std::string> texts(Channel channel) const;
-    // Every message recorded since the last clear, kept or not; and those of one channel.
+    // Every message recorded since the last clear, kept or not; and those of one
+    // channel. Both are read without the lock.
     size_t total() const;
     size_t count(Channel channel) const;
     void clear();
@@ -46,7 +48,7 @@ class VORN_HOST_API MessageLog {
     MessageEcho& echo_;
     mutable std::mutex mutex_;
     BoundedLog<Message> messages_{keptMessages};
-    std::array<size_t, 5> counts_{};
+    std::array<std::atomic<size_t>, 5> counts_{};
 };
 
 } // namespace vorn::host
