@@ -170,6 +170,12 @@ void* Database::data(miTag tag) const {
     return item != nullptr ? item->data.get() : nullptr;
 }
 
+ItemView Database::view(miTag tag) const {
+    const auto lock = readLock();
+    const Item* item = find(tag);
+    return item != nullptr ? ItemView{item->type, item->size, item->data.get()} : ItemView{};
+}
+
 void* Database::access(miTag tag) {
     if (tag == 0) {
         return nullptr;

@@ -23,6 +23,13 @@
 
 namespace vorn::host {
 
+// An item's type, size and data, read in one lookup.
+struct ItemView {
+    miInteger type = miDB_NONE;
+    size_t size = 0;
+    void* data = nullptr;
+};
+
 struct PinnedItem {
     miTag tag;
     int pins;
@@ -50,6 +57,8 @@ class VORN_HOST_API Database {
     size_t size(miTag tag) const;    // 0 for an unknown tag
     // The item's data without pinning (for the host and tests); null for an unknown tag.
     void* data(miTag tag) const;
+    // All three at once; the empty view for an unknown tag.
+    ItemView view(miTag tag) const;
 
     // Pins the item; null (reported) for an unknown tag, null for tag 0.
     void* access(miTag tag);

@@ -13,43 +13,44 @@ template <typename T> miBoolean answer(void* result, const T& value) {
     return miTRUE;
 }
 
-// The item's data when the tag names an item of that type.
+// The item's data when the view is of an item of that type.
+template <typename Record> Record* recordOf(const ItemView& item, miInteger type) {
+    return item.type == type && item.size >= sizeof(Record) ? static_cast<Record*>(item.data) : nullptr;
+}
+
 template <typename Record> const Record* itemOf(miTag tag, miInteger type) {
-    Host& host = Host::instance();
-    if (host.database().type(tag) != type || host.database().size(tag) < sizeof(Record)) {
-        return nullptr;
-    }
-    return static_cast<const Record*>(host.database().data(tag));
+    return recordOf<Record>(Host::instance().database().view(tag), type);
 }
 
 miBoolean dataSize(miTag tag, void* result) {
-    if (const auto* userData = itemOf<miUserdata>(tag, miDB_USERDATA)) {
+    const ItemView item = Host::instance().database().view(tag);
+    if (const auto* userData = recordOf<miUserdata>(item, miDB_USERDATA)) {
         return answer(result, userData->dataSize);
     }
-    if (const auto* instance = itemOf<miInstance>(tag, miDB_INSTANCE)) {
+    if (const auto* instance = recordOf<miInstance>(item, miDB_INSTANCE)) {
         return answer(result, instance->parameterSize);
     }
     if (const auto* shader = Host::instance().shaders().find(tag)) {
         return answer(result, shader->function.parameterSize);
     }
     // A string item: its size in bytes, so that its text is read within it.
-    if (Host::instance().database().type(tag) == miDB_STRING) {
-        return answer(result, static_cast<miInteger>(Host::instance().database().size(tag)));
+    if (item.type == miDB_STRING) {
+        return answer(result, static_cast<miInteger>(item.size));
     }
     return miFALSE;
 }
 
 miBoolean dataPointer(miTag tag, void* result) {
-    Host& host = Host::instance();
-    if (itemOf<miUserdata>(tag, miDB_USERDATA) != nullptr) {
-        void* data = static_cast<unsigned char*>(host.database().data(tag)) + sizeof(miUserdata);
+    const ItemView item = Host::instance().database().view(tag);
+    if (auto* userData = recordOf<miUserdata>(item, miDB_USERDATA)) {
+        void* data = reinterpret_cast<unsigned char*>(userData) + sizeof(miUserdata);
         return answer(result, data);
     }
-    if (itemOf<miInstance>(tag, miDB_INSTANCE) != nullptr) {
-        void* data = static_cast<miInstance*>(host.database().data(tag))->parameters;
+    if (auto* instance = recordOf<miInstance>(item, miDB_INSTANCE)) {
+        void* data = instance->parameters;
         return answer(result, data);
     }
-    if (const auto* shader = host.shaders().find(tag)) {
+    if (const auto* shader = Host::instance().shaders().find(tag)) {
         return answer(result, shader->function.parameters);
     }
     return miFALSE;

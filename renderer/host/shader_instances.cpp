@@ -46,6 +46,9 @@ ShaderInstance& ShaderInstances::create(ShaderExports& exports, const void* bloc
     function.lock = instance->lock.get();
     ShaderInstance& created = *instance;
     std::lock_guard<std::mutex> lock(mutex_);
+    if (instances_.size() <= tag) {
+        instances_.resize(static_cast<size_t>(tag) + 1);
+    }
     instances_[tag] = std::move(instance);
     order_.push_back(tag);
     return created;
@@ -53,8 +56,7 @@ ShaderInstance& ShaderInstances::create(ShaderExports& exports, const void* bloc
 
 ShaderInstance* ShaderInstances::find(miTag tag) {
     const auto lock = readLock();
-    auto found = instances_.find(tag);
-    return found != instances_.end() ? found->second.get() : nullptr;
+    return tag < instances_.size() ? instances_[tag].get() : nullptr;
 }
 
 ShaderInstance* ShaderInstances::find(const miFunction* function) {

@@ -92,7 +92,7 @@ class VORN_HOST_API ShaderInstances {
     Database& database_;
     ErrorReport& errors_;
     mutable std::mutex mutex_;
-    std::map<miTag, std::unique_ptr<ShaderInstance>> instances_;
+    std::vector<std::unique_ptr<ShaderInstance>> instances_; // by tag: a lookup is an index
     std::vector<miTag> order_;
     std::map<miTag, std::vector<unsigned char>> values_;
     std::map<std::pair<miTag, size_t>, int> evaluations_;
