@@ -58,12 +58,18 @@ void* lookUp(const char* name) {
 char unresolvableMarker;
 void* const unresolvable = &unresolvableMarker;
 
-void* resolve(FunctionIndex index) {
+// The first call of a function looks it up, out of line, so that every later
+// call of it is a load and a jump.
+[[gnu::noinline, gnu::cold]] void* resolveFirst(FunctionIndex index) {
+    void* function = lookUp(functionNames[index]);
+    resolvedFunctions[index].store(function != nullptr ? function : unresolvable, std::memory_order_release);
+    return function;
+}
+
+inline void* resolve(FunctionIndex index) {
     void* function = resolvedFunctions[index].load(std::memory_order_acquire);
     if (function == nullptr) {
-        function = lookUp(functionNames[index]);
-        resolvedFunctions[index].store(function != nullptr ? function : unresolvable,
-                                       std::memory_order_release);
+        function = resolveFirst(index);
     }
     return function == unresolvable ? nullptr : function;
 }
