@@ -1,5 +1,9 @@
 // The renderer's message channels: exact texts, fatal recorded, echo on stderr.
 #include "host_test.h"
+#include "reported_errors.h"
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -100,6 +104,46 @@ TEST_F(HostMessagesTest, TheLogKeepsItsNewestMessagesAndCountsThemAll) {
     EXPECT_EQ(host().messages().count(Channel::error), recorded);
     EXPECT_EQ(host().messages().since(recorded - 2).size(), 2u);
     EXPECT_TRUE(host().messages().since(recorded).empty());
+}
+
+// Render threads report while another checks for new errors without the
+// logs' locks: the counts it reads only grow, and end exact.
+TEST_F(HostMessagesTest, ErrorCountsReadDuringReportsStayExact) {
+    const vorn::host::ReportedErrors start(host());
+    constexpr int threads = 4;
+    constexpr int reportsPerThread = 500;
+    std::atomic<bool> done{false};
+    bool countsOnlyGrew = true;
+    std::thread checker([&] {
+        size_t last = 0;
+        while (!done.load()) {
+            const size_t now = start.count(host());
+            countsOnlyGrew = countsOnlyGrew && now >= last;
+            last = now;
+        }
+    });
+    std::vector<std::thread> reporters;
+    for (int t = 0; t < threads; ++t) {
+        reporters.emplace_back([&, t] {
+            for (int k = 0; k < reportsPerThread; ++k) {
+                if (k % 2 == 0) {
+                    mi_error("thread %d, error %d", t, k);
+                } else {
+                    host().errors().report(vorn::host::Misuse::badArgument, "thread " + std::to_string(t));
+                }
+            }
+        });
+    }
+    for (std::thread& reporter : reporters) {
+        reporter.join();
+    }
+    done = true;
+    checker.join();
+    EXPECT_TRUE(countsOnlyGrew);
+    EXPECT_TRUE(start.anySince(host()));
+    EXPECT_EQ(start.count(host()), static_cast<size_t>(threads * reportsPerThread));
+    EXPECT_EQ(host().messages().count(Channel::error), static_cast<size_t>(threads * reportsPerThread / 2));
+    takeHostErrors();
 }
 
 } // namespace

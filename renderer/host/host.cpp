@@ -2,9 +2,22 @@
 
 namespace vorn::host {
 
-Host& Host::instance() {
+namespace {
+
+// Set once the host is made: every later call of instance() is one load.
+std::atomic<Host*> madeHost{nullptr};
+
+} // namespace
+
+Host& Host::made() {
     static Host host;
+    madeHost.store(&host, std::memory_order_release);
     return host;
+}
+
+Host& Host::instance() {
+    Host* host = madeHost.load(std::memory_order_acquire);
+    return host != nullptr ? *host : made();
 }
 
 Host::Host() {

@@ -67,6 +67,8 @@ class VORN_HOST_API Host {
 
   private:
     Host();
+    // Makes the host on the first call of instance(); kept out of its fast path.
+    [[gnu::noinline, gnu::cold]] static Host& made();
     void prepareServiceState();
 
     MessageEcho echo_;
