@@ -3,10 +3,14 @@
 #include "render_run.h"
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -147,8 +151,14 @@ struct BadScene {
     std::function<void(const ScratchDirectory&)> prepare = {};
 };
 
-TEST(RenderBadInput, EachFaultGivesOneMessageAndNothingIsWritten) {
-    const BadScene cases[] = {
+// A failing case is named by its description.
+void PrintTo(const BadScene& bad, std::ostream* os) {
+    *os << bad.what;
+}
+
+// Every case is a test of its own, so that the cases run in parallel.
+std::vector<BadScene> badScenes() {
+    return {
         {"not JSON", "{\"camera\": {\"resolution\": [2, 2]},, }",
          "not valid JSON: at line 1, column 35: syntax error while parsing object key - unexpected ','; "
          "expected string literal"},
@@ -366,22 +376,43 @@ TEST(RenderBadInput, EachFaultGivesOneMessageAndNothingIsWritten) {
              "shaders": [{"name": "p", "shader": "keloVornImagePlane", "parameters": {"texture": "grid"}}]})",
          "/shaders/0/parameters/texture: no texture is named \"grid\""},
     };
-    for (const BadScene& bad : cases) {
-        ScratchDirectory scratch;
-        const std::string file = scratch.write("bad.json", bad.text);
-        if (bad.prepare) {
-            bad.prepare(scratch);
-        }
-        const auto run = runVornrender(scratch, "'" + file + "' -o '" + scratch.file("out") + "'");
-        EXPECT_EQ(run.exitCode, 2) << bad.what << ": " << run.err;
-        const std::string line = "error: " + file + ": " + bad.message;
-        EXPECT_EQ(run.err.substr(0, line.size()), line) << bad.what;
-        EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << bad.what << ": " << run.err;
-        EXPECT_EQ(run.err.back(), '\n') << bad.what;
-        EXPECT_EQ(run.out, "") << bad.what << ": a clean host says nothing";
-        EXPECT_FALSE(std::filesystem::exists(scratch.file("out"))) << bad.what;
-    }
 }
+
+// A test name from the case's description: its letters and digits, words joined in camel case.
+std::string caseName(const testing::TestParamInfo<BadScene>& info) {
+    std::string name;
+    bool wordStart = true;
+    for (const char c : std::string(info.param.what)) {
+        if (std::isalnum(static_cast<unsigned char>(c)) == 0) {
+            wordStart = true;
+            continue;
+        }
+        name += wordStart ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+        wordStart = false;
+    }
+    return name + "_" + std::to_string(info.index);
+}
+
+class RenderBadScene : public testing::TestWithParam<BadScene> {};
+
+TEST_P(RenderBadScene, EachFaultGivesOneMessageAndNothingIsWritten) {
+    const BadScene& bad = GetParam();
+    ScratchDirectory scratch;
+    const std::string file = scratch.write("bad.json", bad.text);
+    if (bad.prepare) {
+        bad.prepare(scratch);
+    }
+    const auto run = runVornrender(scratch, "'" + file + "' -o '" + scratch.file("out") + "'");
+    EXPECT_EQ(run.exitCode, 2) << run.err;
+    const std::string line = "error: " + file + ": " + bad.message;
+    EXPECT_EQ(run.err.substr(0, line.size()), line);
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 1) << run.err;
+    EXPECT_EQ(run.err.back(), '\n');
+    EXPECT_EQ(run.out, "") << "a clean host says nothing";
+    EXPECT_FALSE(std::filesystem::exists(scratch.file("out")));
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryFault, RenderBadScene, testing::ValuesIn(badScenes()), caseName);
 
 // A light whose shader is a material that samples lights calls itself without
 // end; the host cuts the chain off and the render fails instead of the stack.
